@@ -1,0 +1,159 @@
+// D3DX matrix and vector functions. Every function builds its result in a local and copies it
+// out last, so an output may alias an input as D3DX allows.
+#include "platform/d3dx9/math.h"
+
+#include <cmath>
+
+namespace zelo {
+
+namespace {
+
+D3DXMATRIX identity() {
+  D3DXMATRIX r;
+  r(0, 0) = r(1, 1) = r(2, 2) = r(3, 3) = 1.0f;
+  return r;
+}
+
+float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// As D3DXVec3Normalize: a zero vector stays zero rather than turning into NaNs.
+D3DXVECTOR3 normalize(const D3DXVECTOR3& v) {
+  const float length = std::sqrt(dot(v, v));
+  return length > 0.0f ? v * (1.0f / length) : D3DXVECTOR3();
+}
+
+}  // namespace
+
+D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& b) const {
+  D3DXMATRIX r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] +
+                  m[i][3] * b.m[3][j];
+    }
+  }
+  return r;
+}
+
+bool D3DXMATRIX::operator==(const D3DXMATRIX& b) const {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (m[i][j] != b.m[i][j]) return false;
+  return true;
+}
+
+D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
+  *out = identity();
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
+  D3DXMATRIX r = identity();
+  r(3, 0) = x;
+  r(3, 1) = y;
+  r(3, 2) = z;
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
+  D3DXMATRIX r = identity();
+  r(0, 0) = sx;
+  r(1, 1) = sy;
+  r(2, 2) = sz;
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  D3DXMATRIX r = identity();
+  r(1, 1) = c;
+  r(1, 2) = s;
+  r(2, 1) = -s;
+  r(2, 2) = c;
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  D3DXMATRIX r = identity();
+  r(0, 0) = c;
+  r(0, 2) = -s;
+  r(2, 0) = s;
+  r(2, 2) = c;
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  D3DXMATRIX r = identity();
+  r(0, 0) = c;
+  r(0, 1) = s;
+  r(1, 0) = -s;
+  r(1, 1) = c;
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
+  D3DXMATRIX rz, rx, ry;
+  D3DXMatrixRotationZ(&rz, roll);
+  D3DXMatrixRotationX(&rx, pitch);
+  D3DXMatrixRotationY(&ry, yaw);
+  *out = rz * rx * ry;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+  *out = *a * *b;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
+                               const D3DXVECTOR3* up) {
+  const D3DXVECTOR3 zaxis = normalize(*at - *eye);
+  const D3DXVECTOR3 xaxis = normalize(cross(*up, zaxis));
+  const D3DXVECTOR3 yaxis = cross(zaxis, xaxis);
+  D3DXMATRIX r = identity();
+  const D3DXVECTOR3 axes[3] = {xaxis, yaxis, zaxis};
+  for (int col = 0; col < 3; ++col) {
+    r(0, col) = axes[col].x;
+    r(1, col) = axes[col].y;
+    r(2, col) = axes[col].z;
+    r(3, col) = -dot(axes[col], *eye);
+  }
+  *out = r;
+  return out;
+}
+
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect, float zn,
+                                       float zf) {
+  const float y_scale = 1.0f / std::tan(fovy / 2.0f);
+  D3DXMATRIX r;
+  r(0, 0) = y_scale / aspect;
+  r(1, 1) = y_scale;
+  r(2, 2) = zf / (zf - zn);
+  r(2, 3) = 1.0f;
+  r(3, 2) = -zn * zf / (zf - zn);
+  *out = r;
+  return out;
+}
+
+D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+  const float in[4] = {v->x, v->y, v->z, 1.0f};
+  float r[4];
+  for (int j = 0; j < 4; ++j) {
+    r[j] = in[0] * m->m[0][j] + in[1] * m->m[1][j] + in[2] * m->m[2][j] + in[3] * m->m[3][j];
+  }
+  *out = {r[0], r[1], r[2], r[3]};
+  return out;
+}
+
+}  // namespace zelo

@@ -1,0 +1,51 @@
+// The D3DX vector and matrix functions the show uses, single precision, row-vector convention
+// (v' = v * M, and A * B applies A first), with the documented D3DX matrices.
+#pragma once
+
+#include "platform/d3d9/types.h"
+
+namespace zelo {
+
+struct D3DXVECTOR3 : D3DVECTOR {
+  D3DXVECTOR3() : D3DVECTOR{0.0f, 0.0f, 0.0f} {}
+  D3DXVECTOR3(float x_, float y_, float z_) : D3DVECTOR{x_, y_, z_} {}
+
+  D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return {x + v.x, y + v.y, z + v.z}; }
+  D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return {x - v.x, y - v.y, z - v.z}; }
+  D3DXVECTOR3 operator-() const { return {-x, -y, -z}; }
+  D3DXVECTOR3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
+};
+
+struct D3DXVECTOR4 {
+  float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+  bool operator==(const D3DXVECTOR4&) const = default;
+};
+
+struct D3DXMATRIX : D3DMATRIX {
+  D3DXMATRIX() : D3DMATRIX{} {}
+  float& operator()(int row, int col) { return m[row][col]; }
+  float operator()(int row, int col) const { return m[row][col]; }
+  D3DXMATRIX operator*(const D3DXMATRIX& b) const;
+  bool operator==(const D3DXMATRIX& b) const;
+};
+
+D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out);
+D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);
+D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz);
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle);
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle);
+D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
+// Rz(roll) * Rx(pitch) * Ry(yaw): roll first, then pitch, then yaw.
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll);
+// out = a * b; out may alias a or b.
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
+                               const D3DXVECTOR3* up);
+// Maps view-space z in [zn, zf] to clip-space z/w in [0, 1].
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect, float zn,
+                                       float zf);
+// (v.x, v.y, v.z, 1) * m, all four components kept.
+D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
+
+}  // namespace zelo

@@ -1,0 +1,272 @@
+// The private-profile (INI) reads and atomic, byte-preserving writes on POSIX files.
+#include "platform/win32/profile.h"
+
+#include "platform/crt/crt.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelo {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One line of the file as offsets into its text.
+struct Line {
+  std::size_t begin;        // first byte
+  std::size_t content_end;  // end of the text, before its CR LF or LF
+  std::size_t next;         // first byte of the following line
+  bool terminated() const { return next > content_end; }
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Splits after the BOM, so the BOM is never part of the first line yet stays in the text.
+std::vector<Line> split_lines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t begin = text.starts_with(kBom) ? kBom.size() : 0;
+  while (begin < text.size()) {
+    const std::size_t lf = text.find('\n', begin);
+    if (lf == std::string_view::npos) {
+      lines.push_back({begin, text.size(), text.size()});
+      break;
+    }
+    const bool crlf = lf > begin && text[lf - 1] == '\r';
+    lines.push_back({begin, crlf ? lf - 1 : lf, lf + 1});
+    begin = lf + 1;
+  }
+  return lines;
+}
+
+std::string_view content(std::string_view text, const Line& line) {
+  return text.substr(line.begin, line.content_end - line.begin);
+}
+
+std::optional<std::string_view> header_name(std::string_view line) {
+  const std::string_view t = trim(line);
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return std::nullopt;
+  return trim(t.substr(1, t.size() - 2));
+}
+
+// A key line's trimmed name and where its value starts: after '=' and the blanks following it.
+struct KeyLine {
+  std::string_view key;
+  std::size_t value_offset;
+};
+
+std::optional<KeyLine> key_line(std::string_view line) {
+  const std::string_view t = trim(line);
+  if (t.empty() || t.front() == ';') return std::nullopt;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const std::string_view key = trim(line.substr(0, eq));
+  if (key.empty()) return std::nullopt;
+  std::size_t offset = eq + 1;
+  while (offset < line.size() && is_blank(line[offset])) ++offset;
+  return KeyLine{key, offset};
+}
+
+std::string_view unquote(std::string_view value) {
+  value = trim(value);
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
+// What the file holds for section/key: only the first matching section counts, and in it only
+// the first matching key.
+struct Match {
+  std::optional<std::size_t> section;      // header line of the section
+  std::size_t last_filled = 0;             // last non-blank line of the section seen so far
+  std::optional<std::size_t> value_begin;  // raw value text, up to the key line's content end
+  std::size_t value_end = 0;
+};
+
+Match find_key(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+               std::string_view key) {
+  Match match;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = content(text, lines[i]);
+    if (const auto name = header_name(line)) {
+      if (match.section) break;
+      if (iequals(*name, section)) match.section = match.last_filled = i;
+      continue;
+    }
+    if (!match.section) continue;
+    if (!trim(line).empty()) match.last_filled = i;
+    const auto entry = key_line(line);
+    if (entry && iequals(entry->key, key)) {
+      match.value_begin = lines[i].begin + entry->value_offset;
+      match.value_end = lines[i].content_end;
+      break;
+    }
+  }
+  return match;
+}
+
+// The whole file; empty for a missing file, nothing when it exists but cannot be read.
+std::optional<std::string> read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return text;
+}
+
+// The value as both reads see it; nothing when the file, section or key is missing.
+std::optional<std::string> find_value(const char* section, const char* key, const char* file_name) {
+  if (section == nullptr || key == nullptr || file_name == nullptr) return std::nullopt;
+  const std::optional<std::string> text = read_file(file_name);
+  if (!text) return std::nullopt;
+  const Match match = find_key(*text, split_lines(*text), trim(section), trim(key));
+  if (!match.value_begin) return std::nullopt;
+  const std::string_view raw =
+      std::string_view(*text).substr(*match.value_begin, match.value_end - *match.value_begin);
+  return std::string(unquote(raw));
+}
+
+bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
+
+// Names that would not read back as written, or text that would start or end lines, are refused.
+bool writable(std::string_view section, std::string_view key, std::string_view value) {
+  return !section.empty() && !key.empty() && section.find(']') == section.npos &&
+         key.find('=') == key.npos && key.front() != ';' && key.front() != '[' &&
+         !has_line_break(section) && !has_line_break(key) && !has_line_break(value);
+}
+
+std::string dominant_line_ending(std::string_view text, const std::vector<Line>& lines) {
+  std::size_t crlf = 0;
+  std::size_t lf = 0;
+  for (const Line& line : lines) {
+    if (!line.terminated()) continue;
+    ++(text[line.content_end] == '\r' ? crlf : lf);
+  }
+  return crlf > lf ? "\r\n" : "\n";
+}
+
+// Inserts whole lines after `anchor` (at the end of the text when there is none), first ending
+// the anchor line when it is the file's unterminated last line.
+std::string insert_after(std::string text, const Line* anchor, const std::string& new_lines,
+                         const std::string& eol) {
+  const std::size_t at = anchor ? anchor->next : text.size();
+  const bool needs_break = anchor && !anchor->terminated();
+  return text.insert(at, needs_break ? eol + new_lines : new_lines);
+}
+
+std::string with_value(std::string text, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  const std::vector<Line> lines = split_lines(text);
+  const Match match = find_key(text, lines, section, key);
+  if (match.value_begin) {
+    return text.replace(*match.value_begin, match.value_end - *match.value_begin, value);
+  }
+  const std::string eol = dominant_line_ending(text, lines);
+  const std::string entry = std::string(key) + "=" + std::string(value) + eol;
+  if (match.section) return insert_after(std::move(text), &lines[match.last_filled], entry, eol);
+  std::string header = "[";
+  header.append(section).append("]").append(eol);
+  return insert_after(std::move(text), lines.empty() ? nullptr : &lines.back(), header + entry,
+                      eol);
+}
+
+// Through symlinks, so a linked profile is updated where it lives instead of being replaced.
+std::string resolved_path(const char* file_name) {
+  char* real = ::realpath(file_name, nullptr);
+  if (real == nullptr) return file_name;
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
+mode_t permission_bits(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Readers see the old file or the new one, never a partial write.
+bool replace_file(const std::string& path, std::string_view contents, mode_t mode) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  const bool written = write_all(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, INT default_value,
+                           const char* file_name) {
+  const std::optional<std::string> value = find_value(section, key, file_name);
+  const INT result = value && !value->empty() ? atoi(value->c_str()) : default_value;
+  return static_cast<UINT>(result);
+}
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* default_value,
+                               std::string* value, const char* file_name) {
+  const std::optional<std::string> found = find_value(section, key, file_name);
+  *value = found ? *found : (default_value ? default_value : "");
+  return static_cast<DWORD>(value->size());
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file_name) {
+  if (section == nullptr || key == nullptr || value == nullptr || file_name == nullptr) {
+    return false;
+  }
+  const std::string_view section_name = trim(section);
+  const std::string_view key_name = trim(key);
+  if (!writable(section_name, key_name, value)) return false;
+  const std::string path = resolved_path(file_name);
+  const std::optional<std::string> text = read_file(path);
+  if (!text) return false;
+  const std::string updated = with_value(*text, section_name, key_name, value);
+  return updated == *text || replace_file(path, updated, permission_bits(path));
+}
+
+}  // namespace zelo

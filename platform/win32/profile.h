@@ -1,0 +1,35 @@
+// The Win32 private-profile (INI) functions: case-insensitive sections and keys, defaults for
+// whatever is missing, and writes that change one key and keep every other byte of the file.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace zelo {
+
+// The integer at the start of the key's value (after blanks, with an optional sign); 0 when the
+// value does not start with a number, `default_value` when the file, section or key is missing or
+// the value is empty. A negative value comes back as its unsigned 32-bit pattern.
+UINT GetPrivateProfileIntA(const char* section, const char* key, INT default_value,
+                           const char* file_name);
+
+// The key's value, without surrounding blanks and one pair of enclosing quotes, or
+// `default_value` (null counts as empty) when the file, section or key is missing. Names match
+// without regard to ASCII case or surrounding blanks; only the first matching section, and the
+// first matching key in it, count. A null section or key finds nothing. Nothing is cut to a
+// buffer size: the whole value lands in `value`. Returns its length.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* default_value,
+                               std::string* value, const char* file_name);
+
+// Sets section/key to `value`: the first matching key line is rewritten in place, a missing key
+// is added at the end of its section, a missing section at the end of the file, a missing file
+// is created. The file is replaced atomically (a symlink is followed to the file it names) and
+// keeps its permission bits; a new one gets 0644. Returns false, leaving the file as it was, when
+// it cannot be read or written, or when a name or value would break the line format: a null
+// argument, an empty name, ']' in the section, '=' in the key or a key starting with ';' or '[',
+// a CR or LF anywhere.
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file_name);
+
+}  // namespace zelo

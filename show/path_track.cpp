@@ -1,0 +1,112 @@
+// Path tracks: building segment lengths and headings, and walking to a dancer's place.
+#include "show/path_track.h"
+
+#include <cmath>
+
+#include "show/number_file.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr float pi = 3.14159f;
+constexpr float half_pi = 1.570795f;
+
+float arc_tangent(float ratio) { return static_cast<float>(std::atan(ratio)); }
+
+// The yaw that turns the figure's -z onto the segment's horizontal direction.
+float yaw_of(float dx, float dz) {
+  if (dz < 0.0f) return dx != 0.0f ? arc_tangent(dx / dz) : 0.0f;
+  if (dz > 0.0f) {
+    if (dx < 0.0f) return arc_tangent(dx / dz) + pi;
+    if (dx > 0.0f) return arc_tangent(dx / dz) - pi;
+    return pi;
+  }
+  if (dx > 0.0f) return -half_pi;
+  if (dx < 0.0f) return half_pi;
+  return 0.0f;
+}
+
+float pitch_of(float dy, float dz) {
+  if (dz < 0.0f) return dy != 0.0f ? arc_tangent(dy / dz) : 0.0f;
+  if (dz > 0.0f) {
+    if (dy < 0.0f) return arc_tangent(dy / dz) - half_pi;
+    if (dy > 0.0f) return arc_tangent(dy / dz) + half_pi;
+    return 0.0f;
+  }
+  if (dy > 0.0f) return half_pi;
+  if (dy < 0.0f) return -half_pi;
+  return 0.0f;
+}
+
+}  // namespace
+
+bool PathTrack::load(const std::string& path, float spacing) {
+  const auto points = read_number_rows(path, [](FieldCursor& fields) {
+    return fields.next_vector();
+  });
+  if (!points) {
+    clear();
+    return false;
+  }
+  return build(*points, spacing);
+}
+
+bool PathTrack::build(std::span<const D3DXVECTOR3> points, float spacing) {
+  clear();
+  const std::size_t n = points.size();
+  std::vector<D3DXVECTOR3> headings(n);
+  std::vector<float> lengths(n);
+  float total = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const D3DXVECTOR3 d = points[(i + 1) % n] - points[i];
+    lengths[i] = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    total += lengths[i];
+    headings[i] = {pitch_of(d.y, d.z), yaw_of(d.x, d.z), 0.0f};
+  }
+
+  // A count that is not a finite int (no points, far-flung or non-numeric points, a spacing
+  // that is not positive) makes no usable track.
+  const float count = total / spacing;
+  if (n == 0 || !(spacing > 0.0f) || !std::isfinite(total) || !(count < 2147483647.0f)) {
+    return false;
+  }
+  points_.assign(points.begin(), points.end());
+  headings_ = std::move(headings);
+  segment_lengths_ = std::move(lengths);
+  spacing_ = spacing;
+  total_length_ = total;
+  figure_count_ = static_cast<int>(count);
+  return true;
+}
+
+bool PathTrack::sample(double offset, int index, D3DXVECTOR3* position,
+                       D3DXVECTOR3* heading) const {
+  if (index < 0 || index >= figure_count_) return false;
+  double lap_offset = std::fmod(offset, static_cast<double>(total_length_));
+  if (lap_offset < 0.0) lap_offset += total_length_;
+
+  const int n = point_count();
+  float dist = static_cast<float>(index) * spacing_ + static_cast<float>(lap_offset);
+  int i = 0;
+  while (dist >= segment_lengths_[i]) {
+    dist -= segment_lengths_[i];
+    i = i + 1 == n ? 0 : i + 1;
+  }
+  const int next = i + 1 == n ? 0 : i + 1;
+  const float f = dist / segment_lengths_[i];
+  *position = (points_[next] - points_[i]) * f + points_[i];
+  *heading = headings_[i];
+  return true;
+}
+
+void PathTrack::clear() {
+  points_.clear();
+  headings_.clear();
+  segment_lengths_.clear();
+  spacing_ = 0.0f;
+  total_length_ = 0.0f;
+  figure_count_ = 0;
+}
+
+}  // namespace zelo

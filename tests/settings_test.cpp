@@ -1,0 +1,42 @@
+// The start-up settings: defaults for whatever zelo.ini lacks, values taken as written.
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "temp_dir.h"
+
+namespace zelo {
+namespace {
+
+TEST(Settings, ReadsEachKeyOrItsStartUpDefault) {
+  const std::string long_name(300, 'm');
+  struct Case {
+    const char* what;
+    std::string ini;  // empty: no file
+    Settings expected;
+  } cases[] = {
+      {"no file", "", {50, 30, 100, 0, 0, "Orvaskendal_zelo.mp3"}},
+      {"all keys", "[ss]\nsec=3\nmax=20\neye_sec=250\nwindowed=1\nrand=1\nmp3=song.ogg\n",
+       {20, 3, 250, 1, 1, "song.ogg"}},
+      {"odd spacing, case and CRLF", "; mine\r\n[SS]\r\n  Max = 7 \r\n\r\nWINDOWED= 2\r\n",
+       {7, 30, 100, 2, 0, "Orvaskendal_zelo.mp3"}},
+      {"other sections only", "[mob]\nmax=9\n[ss_x]\nsec=1\n", {50, 30, 100, 0, 0, "Orvaskendal_zelo.mp3"}},
+      {"values as the profile reads them", "[ss]\nsec=-3\nmax=abc\neye_sec=12x\nrand=\n",
+       {0, 4294967293u, 12, 0, 0, "Orvaskendal_zelo.mp3"}},
+      {"a long music name is kept whole", "[ss]\nmp3=" + long_name + "\n",
+       {50, 30, 100, 0, 0, long_name}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const std::string path = c.ini.empty() ? dir.file("zelo.ini") : dir.write("zelo.ini", c.ini);
+    const Settings s = read_settings(path);
+    EXPECT_EQ(s.max, c.expected.max) << c.what;
+    EXPECT_EQ(s.sec, c.expected.sec) << c.what;
+    EXPECT_EQ(s.eye_sec, c.expected.eye_sec) << c.what;
+    EXPECT_EQ(s.windowed, c.expected.windowed) << c.what;
+    EXPECT_EQ(s.rand, c.expected.rand) << c.what;
+    EXPECT_EQ(s.mp3, c.expected.mp3) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zelo
