@@ -1,5 +1,6 @@
 // PathTrack::sample after a moment and after days of show time: the offset is reduced modulo the
-// path's length, so both cost the same.
+// path's length, so both cost the same. The walk's length depends on where in the lap the
+// dancers stand, so each iteration samples every dancer at 64 moments spread over one lap.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,17 +24,21 @@ zelo::PathTrack make_track() {
 
 void sample_every_dancer(benchmark::State& state) {
   const zelo::PathTrack track = make_track();
-  const double offset = static_cast<double>(state.range(0));
+  constexpr int moments = 64;
+  const double start = static_cast<double>(state.range(0));
+  const double step = track.total_length() / moments;
   zelo::D3DXVECTOR3 position, heading;
   for (auto _ : state) {
-    for (int index = 0; index < track.figure_count(); ++index) {
-      track.sample(offset, index, &position, &heading);
-      benchmark::DoNotOptimize(position);
+    for (int moment = 0; moment < moments; ++moment) {
+      for (int index = 0; index < track.figure_count(); ++index) {
+        track.sample(start + moment * step, index, &position, &heading);
+        benchmark::DoNotOptimize(position);
+      }
     }
   }
-  state.SetItemsProcessed(state.iterations() * track.figure_count());
+  state.SetItemsProcessed(state.iterations() * moments * track.figure_count());
 }
 
 }  // namespace
 
-BENCHMARK(sample_every_dancer)->Arg(10)->Arg(10'000'000);
+BENCHMARK(sample_every_dancer)->Arg(10)->Arg(10000)->Arg(10'000'000)->Arg(10'000'000'000);

@@ -83,8 +83,11 @@ bool PathTrack::build(std::span<const D3DXVECTOR3> points, float spacing) {
 bool PathTrack::sample(double offset, int index, D3DXVECTOR3* position,
                        D3DXVECTOR3* heading) const {
   if (index < 0 || index >= figure_count_) return false;
-  double lap_offset = std::fmod(offset, static_cast<double>(total_length_));
-  if (lap_offset < 0.0) lap_offset += total_length_;
+  const double lap = total_length_;
+  // One division rather than fmod, whose cost grows with offset / lap.
+  double lap_offset = offset - std::floor(offset / lap) * lap;
+  if (lap_offset < 0.0) lap_offset += lap;
+  if (lap_offset >= lap) lap_offset -= lap;
 
   const int n = point_count();
   float dist = static_cast<float>(index) * spacing_ + static_cast<float>(lap_offset);
