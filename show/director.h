@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/settings.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/math.h"
 #include "platform/win32/types.h"
 #include "show/show_tables.h"

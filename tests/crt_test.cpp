@@ -115,7 +115,7 @@ TEST(SplitPath, KeepsLongPathsWholeAndSkipsUnwantedParts) {
 
 TEST(ChangeDirectory, EntersExistingDirectoriesOnly) {
   const std::filesystem::path before = std::filesystem::current_path();
-  testing::TempDir temp;
+  test::TempDir temp;
   EXPECT_EQ(_chdir(""), -1);
   EXPECT_EQ(_chdir(nullptr), -1);
   EXPECT_EQ(_chdir(temp.file("missing").c_str()), -1);

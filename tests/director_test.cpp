@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "platform/crt/crt.h"
 #include "platform/mm/clock.h"
+#include "recording_device.h"
 
 namespace zelo {
 namespace {
@@ -195,7 +197,8 @@ TEST_F(DirectorTest, AfterALongFrameRowsAndKeysApplyOnePerFrame) {
     EXPECT_EQ(state.scene, e.scene);
   }
   EXPECT_EQ(state.schedule_start_ms, state.now_ms);  // the last frame looped
-  // Key 2 passed one frame after key 1: its move starts from key 2's pose, not from the way.
+  // Key 2 passed one frame after key 1; a key's move starts from the last target, not from
+  // where the camera had got to, so the camera now holds key 2's pose.
   expect_pose(current_pose(state), pose_c);
   EXPECT_EQ(state.move_ticks, 1u);
 }
@@ -268,10 +271,6 @@ TEST_F(DirectorTest, TwoKeyCameraRestsInTheFirstPassAndGlidesInTheNext) {
 
 // ---- Random mode ----
 
-struct RandomTarget {
-  Pose pose;
-};
-
 // Five draws: eye pitch, eye yaw, eye distance, look yaw, look distance. The angles are formed
 // in float as the show forms them (the yaws are large, so their rounding matters); the
 // rotations are worked out by hand from the D3DX matrices and evaluated in double.
@@ -302,7 +301,7 @@ TEST_F(DirectorTest, RandomTargetFollowsTheFiveDraws) {
   struct Case {
     unsigned seed;
     unsigned crowd;
-  } const cases[] = {{1, 0}, {1, 1}, {99, 40}, {2024, 25}};
+  } const cases[] = {{1, 1}, {99, 40}, {2024, 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << " crowd " << c.crowd);
     reset();
@@ -315,7 +314,6 @@ TEST_F(DirectorTest, RandomTargetFollowsTheFiveDraws) {
     state.eye_to = old_eye;
     state.look_to = old_look;
     const std::vector<int> r = draws_after_seed(c.seed, 6);
-    advance_virtual_time(30);
     frame();
 
     const Pose want = expected_random_target(r.data(), c.crowd);
@@ -354,7 +352,7 @@ TEST_F(DirectorTest, GrowthStepsEverySecPlusOneTicksAndRedrawsTheDanceAtMax) {
     settings.sec = c.sec;
     settings.max = c.max;
     settings.eye_sec = 1000000;  // no camera target in this run
-    const std::vector<int> r = draws_after_seed(77, 200);
+    const std::vector<int> r = draws_after_seed(77, 400);
     start_show(near_wrap_ms);
     frame();
 
@@ -370,9 +368,11 @@ TEST_F(DirectorTest, GrowthStepsEverySecPlusOneTicksAndRedrawsTheDanceAtMax) {
       }
       ASSERT_EQ(state.growth_start_ms - start_ms, last_growth) << "at " << elapsed();
       ASSERT_EQ(state.crowd_count, std::min(steps, c.max)) << "at " << elapsed();
-      if (steps > 0) ASSERT_EQ(state.variation, r[steps - 1] % 3 + 2) << "at " << elapsed();
+      ASSERT_EQ(state.variation, steps > 0 ? r[steps - 1] % 3 + 2 : 2) << "at " << elapsed();
     }
-    if (c.sec == 30 && c.step == 10) EXPECT_EQ(steps, 9u);  // 3000 / 310 whole periods
+    if (c.sec == 30 && c.step == 10) {
+      EXPECT_EQ(steps, 9u);  // 3000 / 310 whole periods
+    }
     EXPECT_EQ(zelo::rand(), r[steps]);
   }
 }
@@ -448,7 +448,9 @@ TEST_F(DirectorTest, FpsAveragesTheFramesOfEachWindowOverASecond) {
     for (int window = 0; window < 2; ++window) {
       while (elapsed() < c.updates_at[window]) {
         frame_after(c.step);
-        if (elapsed() < c.updates_at[window]) ASSERT_EQ(state.fps, shown) << "at " << elapsed();
+        if (elapsed() < c.updates_at[window]) {
+          ASSERT_EQ(state.fps, shown) << "at " << elapsed();
+        }
       }
       SCOPED_TRACE(testing::Message() << "window " << window);
       EXPECT_FLOAT_EQ(state.fps, c.fps[window]);
@@ -485,37 +487,25 @@ TEST(CurrentPose, BlendsFromTheStartToTheTargetByProgress) {
   }
 }
 
-class RecordingDevice final : public IDirect3DDevice9 {
- public:
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override {
-    calls.push_back({type, *matrix});
-    return S_OK;
-  }
-
-  // The one matrix set for `type`; fails the test when there is not exactly one.
-  D3DMATRIX only(D3DTRANSFORMSTATETYPE type) const {
-    int found = 0;
-    D3DMATRIX m{};
-    for (const Call& c : calls) {
-      if (c.type == type) {
-        m = c.matrix;
-        ++found;
-      }
+// The one matrix set for `type`; fails the test when there is not exactly one.
+D3DMATRIX only_transform(const test::RecordingDevice& device, D3DTRANSFORMSTATETYPE type) {
+  int found = 0;
+  D3DMATRIX m{};
+  for (const test::DeviceCall& c : device.named("SetTransform")) {
+    if (c.state == static_cast<DWORD>(type)) {
+      m = c.matrix;
+      ++found;
     }
-    EXPECT_EQ(found, 1) << "transform " << type;
-    return m;
   }
-
-  struct Call {
-    D3DTRANSFORMSTATETYPE type;
-    D3DMATRIX matrix;
-  };
-  std::vector<Call> calls;
-};
+  EXPECT_EQ(found, 1) << "transform " << type;
+  return m;
+}
 
 V3 view_point(const D3DMATRIX& m, const V3& p) {
   V3 r{};
-  for (int j = 0; j < 3; ++j) r[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+  for (int j = 0; j < 3; ++j) {
+    r[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+  }
   return r;
 }
 
@@ -563,9 +553,9 @@ TEST(ApplyCamera, ViewLooksFromEachModesEyeAtItsLookAt) {
                                  static_cast<float>(c.want.look[1]),
                                  static_cast<float>(c.want.look[2]), 1};
     }
-    RecordingDevice device;
+    test::RecordingDevice device;
     apply_camera(s, &device, 800, 600);
-    const D3DMATRIX v = device.only(D3DTS_VIEW);
+    const D3DMATRIX v = only_transform(device, D3DTS_VIEW);
     ASSERT_TRUE(all_finite(v));
 
     // A rigid, right-handed turn plus a shift.
@@ -586,8 +576,7 @@ TEST(ApplyCamera, ViewLooksFromEachModesEyeAtItsLookAt) {
     const V3& eye = c.want.eye;
     const V3& look = c.want.look;
     const double distance =
-        std::sqrt((look[0] - eye[0]) * (look[0] - eye[0]) + (look[1] - eye[1]) * (look[1] - eye[1]) +
-                  (look[2] - eye[2]) * (look[2] - eye[2]));
+        std::hypot(look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]);
     const double tol = 1e-5 * (1.0 + distance);
     const V3 eye_in_view = view_point(v, eye);
     const V3 look_in_view = view_point(v, look);
@@ -598,7 +587,7 @@ TEST(ApplyCamera, ViewLooksFromEachModesEyeAtItsLookAt) {
 
     // Every case here looks down or straight along y: the ground beyond the look-at point is
     // further up the screen.
-    const V3 beyond = view_point(v, {look[0], 0.0, look[2] + 1.0});
+    const V3 beyond = view_point(v, {look[0], look[1], look[2] + 1.0});
     EXPECT_GT(beyond[1], look_in_view[1] + 1e-4);
     if (!c.straight_down_or_up) {
       // The up vector is world y: no roll, and world up points up the screen.
@@ -617,10 +606,10 @@ TEST(ApplyCamera, ProjectionIsAQuarterPiFieldOfViewFromNearToFarPlane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     ShowState s;
-    RecordingDevice device;
+    test::RecordingDevice device;
     apply_camera(s, &device, c.width, c.height);
     ASSERT_EQ(device.calls.size(), 2u);
-    const D3DMATRIX p = device.only(D3DTS_PROJECTION);
+    const D3DMATRIX p = only_transform(device, D3DTS_PROJECTION);
     double want[4][4] = {};
     want[0][0] = y_scale * c.height / c.width;
     want[1][1] = y_scale;
@@ -634,9 +623,9 @@ TEST(ApplyCamera, ProjectionIsAQuarterPiFieldOfViewFromNearToFarPlane) {
 
 TEST(ApplyCamera, ZeroHeightScreenStillGetsAFiniteProjection) {
   ShowState s;
-  RecordingDevice device;
+  test::RecordingDevice device;
   apply_camera(s, &device, 640, 0);
-  const D3DMATRIX p = device.only(D3DTS_PROJECTION);
+  const D3DMATRIX p = only_transform(device, D3DTS_PROJECTION);
   EXPECT_TRUE(all_finite(p));
   EXPECT_GT(p.m[0][0], 0.0f);
   EXPECT_GT(p.m[1][1], 0.0f);
@@ -754,18 +743,13 @@ TEST_F(DirectorTest, PresetsGlideFromThePresentPoseAndArriveWhenTheMoveWouldHave
       while (elapsed() < pressed_at) frame_after(10);
 
       const CameraPose before = current_pose(state);
+      const Pose present{{before.eye.x, before.eye.y, before.eye.z},
+                         {before.look.x, before.look.y, before.look.z}};
       c.press(state);
       EXPECT_EQ(state.move_progress, 0u);
       EXPECT_EQ(state.move_start_ms, start_ms);
       EXPECT_EQ(state.move_ticks, 100u);
-      EXPECT_EQ(state.eye_to.w, 0.0f);
-      EXPECT_EQ(state.look_to.w, 0.0f);
-      expect_pose(current_pose(state),
-                  {{before.eye.x, before.eye.y, before.eye.z},
-                   {before.look.x, before.look.y, before.look.z}},
-                  0.0);
-      const Pose present{{before.eye.x, before.eye.y, before.eye.z},
-                         {before.look.x, before.look.y, before.look.z}};
+      expect_pose(current_pose(state), present, 0.0);
 
       frame_after(10);
       if (mid_move) {

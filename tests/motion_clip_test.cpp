@@ -56,7 +56,7 @@ class MotionClipTest : public ::testing::Test {
     clip.build_poses(pivots);
     return clip;
   }
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(MotionClipTest, RestRowGivesIdentityEverywhere) {

@@ -35,7 +35,7 @@ class NumberFileRead : public ::testing::Test {
     const std::string path = dir.write("t.csv", contents);
     return read_number_rows(path, [](FieldCursor& f) { return f.next_real(); });
   }
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(NumberFileRead, FailsWithoutAPositiveDeclaredCount) {

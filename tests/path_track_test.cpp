@@ -157,7 +157,7 @@ TEST(PathTrack, RefusesIndicesOutsideItsDancers) {
 }
 
 TEST(PathTrack, LoadSkipsZeroLengthSegments) {
-  testing::TempDir dir;
+  test::TempDir dir;
   PathTrack track;
   ASSERT_TRUE(track.load(dir.write("p.csv", "3\n0,0,0\n0,0,0\n0,0,-6\n"), 3.0f));
   EXPECT_FLOAT_EQ(track.total_length(), 12.0f);
@@ -174,7 +174,7 @@ TEST(PathTrack, LoadSkipsZeroLengthSegments) {
 }
 
 TEST(PathTrack, LoadFailuresLeaveAnEmptyTrack) {
-  testing::TempDir dir;
+  test::TempDir dir;
   struct Case {
     const char* name;
     const char* contents;  // null: no file

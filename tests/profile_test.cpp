@@ -53,7 +53,7 @@ void PrintTo(const ReadCase& c, std::ostream* os) { print_case_name(c, os); }
 
 class ReadStringTest : public ::testing::TestWithParam<ReadCase> {
  protected:
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 TEST_P(ReadStringTest, FindsValueOrDefault) {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ProfileTest : public ::testing::Test {
  protected:
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 TEST_F(ProfileTest, MissingFileGivesDefaults) {
@@ -175,7 +175,7 @@ void PrintTo(const WriteCase& c, std::ostream* os) { print_case_name(c, os); }
 
 class WriteTest : public ::testing::TestWithParam<WriteCase> {
  protected:
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 TEST_P(WriteTest, ChangesOnlyTheKey) {
@@ -280,7 +280,7 @@ void PrintTo(const RejectCase& c, std::ostream* os) { print_case_name(c, os); }
 
 class RejectTest : public ::testing::TestWithParam<RejectCase> {
  protected:
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 TEST_P(RejectTest, LeavesFileUntouched) {

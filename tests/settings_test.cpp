@@ -26,7 +26,7 @@ TEST(Settings, ReadsEachKeyOrItsStartUpDefault) {
        {50, 30, 100, 0, 0, long_name}},
   };
   for (const Case& c : cases) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = c.ini.empty() ? dir.file("zelo.ini") : dir.write("zelo.ini", c.ini);
     const Settings s = read_settings(path);
     EXPECT_EQ(s.max, c.expected.max) << c.what;

@@ -8,7 +8,7 @@ namespace zelo {
 namespace {
 
 TEST(ShowTables, ScheduleRowsAreFourIntegers) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const auto table = read_schedule_table(dir.write("zelo_sct.csv", "3\n100,3,1,20\n5.9, 2\n-1,0,0,0\n"));
   ASSERT_TRUE(table);
   ASSERT_EQ(table->rows.size(), 3u);
@@ -25,7 +25,7 @@ TEST(ShowTables, ScheduleRowsAreFourIntegers) {
 }
 
 TEST(ShowTables, CameraRowsAreATimeAndTwoPoints) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const auto table = read_camera_table(dir.write("zelo_scc.csv", "1\n250.7,1,2.5,-3,0.5,1.2,-6e1\n"));
   ASSERT_TRUE(table);
   ASSERT_EQ(table->rows.size(), 1u);
@@ -40,7 +40,7 @@ TEST(ShowTables, CameraRowsAreATimeAndTwoPoints) {
 }
 
 TEST(ShowTables, MissingOrUndeclaredFilesGiveNoTableButDeclaredEmptyOnesDo) {
-  testing::TempDir dir;
+  test::TempDir dir;
   EXPECT_FALSE(read_schedule_table(dir.file("missing.csv")));
   EXPECT_FALSE(read_camera_table(dir.write("zero.csv", "0\n1,2,3,4,5,6,7\n")));
   const auto empty = read_schedule_table(dir.write("empty.csv", "4\n"));

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace zelo::testing {
+namespace zelo::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelo_test_XXXXXX").string();
@@ -35,4 +35,4 @@ std::string TempDir::read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace zelo::testing
+}  // namespace zelo::test

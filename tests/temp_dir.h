@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace zelo::testing {
+namespace zelo::test {
 
 class TempDir {
  public:
@@ -24,4 +24,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace zelo::testing
+}  // namespace zelo::test

@@ -1,5 +1,8 @@
-// Direct3D 9 plain data shared by the device and D3DX: vectors, matrices, transform slots.
+// Direct3D 9 plain data: vectors, matrices, colours, materials, formats, states and the
+// presentation parameters, with the names the show uses and our own values.
 #pragma once
+
+#include "platform/win32/types.h"
 
 namespace zelo {
 
@@ -12,10 +15,114 @@ struct D3DMATRIX {
   float m[4][4];
 };
 
+using D3DCOLOR = DWORD;  // 0xAARRGGBB
+
+struct D3DCOLORVALUE {
+  float r, g, b, a;
+};
+
+struct D3DMATERIAL9 {
+  D3DCOLORVALUE Diffuse;
+  D3DCOLORVALUE Ambient;
+  D3DCOLORVALUE Specular;
+  D3DCOLORVALUE Emissive;
+  float Power;
+};
+
+struct D3DRECT {
+  LONG x1, y1, x2, y2;
+};
+
 enum D3DTRANSFORMSTATETYPE {
   D3DTS_VIEW = 2,
   D3DTS_PROJECTION = 3,
   D3DTS_WORLD = 256,
+};
+
+enum D3DFORMAT {
+  D3DFMT_UNKNOWN = 0,
+  D3DFMT_A8R8G8B8 = 21,
+  D3DFMT_X8R8G8B8 = 22,
+  D3DFMT_D16 = 80,
+  D3DFMT_INDEX16 = 101,
+  D3DFMT_INDEX32 = 102,
+};
+
+enum D3DDEVTYPE {
+  D3DDEVTYPE_HAL = 1,
+  D3DDEVTYPE_REF = 2,
+};
+
+enum D3DMULTISAMPLE_TYPE { D3DMULTISAMPLE_NONE = 0 };
+enum D3DSWAPEFFECT { D3DSWAPEFFECT_DISCARD = 1 };
+enum D3DPOOL { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1 };
+enum D3DPRIMITIVETYPE { D3DPT_TRIANGLELIST = 4 };
+
+enum D3DRENDERSTATETYPE {
+  D3DRS_ZENABLE = 7,
+  D3DRS_ZWRITEENABLE = 14,
+  D3DRS_SRCBLEND = 19,
+  D3DRS_DESTBLEND = 20,
+  D3DRS_CULLMODE = 22,
+  D3DRS_ZFUNC = 23,
+  D3DRS_DITHERENABLE = 26,
+  D3DRS_ALPHABLENDENABLE = 27,
+  D3DRS_LIGHTING = 137,
+  D3DRS_AMBIENT = 139,
+};
+
+enum D3DZBUFFERTYPE { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
+enum D3DCULL { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+enum D3DBLEND { D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6 };
+enum D3DCMPFUNC { D3DCMP_LESS = 2, D3DCMP_LESSEQUAL = 4, D3DCMP_ALWAYS = 8 };
+
+constexpr UINT D3D_SDK_VERSION = 31;
+constexpr UINT D3DADAPTER_DEFAULT = 0;
+constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
+constexpr DWORD D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x40;
+constexpr DWORD D3DCREATE_MULTITHREADED = 0x04;
+constexpr UINT D3DPRESENT_INTERVAL_ONE = 1;
+constexpr DWORD D3DCLEAR_TARGET = 0x1;
+constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
+
+// Flexible vertex formats: which fields a vertex has, in this order.
+constexpr DWORD D3DFVF_XYZ = 0x002;
+constexpr DWORD D3DFVF_XYZRHW = 0x004;  // already in screen pixels
+constexpr DWORD D3DFVF_NORMAL = 0x010;
+constexpr DWORD D3DFVF_DIFFUSE = 0x040;
+constexpr DWORD D3DFVF_TEX1 = 0x100;
+
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+
+struct D3DDISPLAYMODE {
+  UINT Width;
+  UINT Height;
+  UINT RefreshRate;
+  D3DFORMAT Format;
+};
+
+struct D3DPRESENT_PARAMETERS {
+  UINT BackBufferWidth;
+  UINT BackBufferHeight;
+  D3DFORMAT BackBufferFormat;
+  UINT BackBufferCount;
+  D3DMULTISAMPLE_TYPE MultiSampleType;
+  DWORD MultiSampleQuality;
+  D3DSWAPEFFECT SwapEffect;
+  HWND hDeviceWindow;
+  BOOL Windowed;
+  BOOL EnableAutoDepthStencil;
+  D3DFORMAT AutoDepthStencilFormat;
+  DWORD Flags;
+  UINT FullScreen_RefreshRateInHz;
+  UINT PresentationInterval;
+};
+
+struct D3DLOCKED_RECT {
+  INT Pitch;
+  void* pBits;
 };
 
 }  // namespace zelo

@@ -21,8 +21,28 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using ATOM = WORD;
+
 // Opaque handles: only their identity matters to the show.
 struct HMODULE__;
 using HMODULE = HMODULE__*;
+using HINSTANCE = HMODULE;
+struct HWND__;
+using HWND = HWND__*;
+struct HGDIOBJ__;
+using HGDIOBJ = HGDIOBJ__*;
+using HBRUSH = HGDIOBJ;
+using HFONT = HGDIOBJ;
+using HICON = HGDIOBJ;
+using HCURSOR = HGDIOBJ;
+using HMENU = HGDIOBJ;
+using HANDLE = void*;
+
+struct RECT {
+  LONG left, top, right, bottom;
+};
 
 }  // namespace zelo
