@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake g++ make pkg-config
+  libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libassimp-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

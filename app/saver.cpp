@@ -1,0 +1,236 @@
+// WinMain: the program directory, the command-line switch, start-up in its fixed order, the
+// message loop that renders whenever no message waits, and shutdown in its fixed order.
+#include "app/saver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "app/capture.h"
+#include "app/frame.h"
+#include "app/settings_dialog.h"
+#include "app/window_proc.h"
+#include "platform/crt/crt.h"
+#include "platform/mm/clock.h"
+#include "platform/win32/module.h"
+
+namespace zelo {
+
+Saver* the_saver = nullptr;
+
+namespace {
+
+constexpr const char* window_class_name = "dxtest";
+constexpr int exit_cannot_start = 1;
+
+void report(const std::string& problem) { std::fprintf(stderr, "zelo: %s\n", problem.c_str()); }
+
+void register_window_class(Saver& s) {
+  WNDCLASSEXA window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_CLASSDC;
+  window_class.lpfnWndProc = window_proc;
+  window_class.hInstance = s.instance;
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  window_class.lpszClassName = window_class_name;
+  RegisterClassExA(&window_class);
+  s.main_window = CreateWindowExA(0, window_class_name, "riredav", WS_OVERLAPPED, 0, 0, 640, 480,
+                                  GetDesktopWindow(), nullptr, s.instance, nullptr);
+}
+
+void choose_size(Saver& s) {
+  if (s.options.capture_dir) {
+    s.screen_width = s.options.width;
+    s.screen_height = s.options.height;
+  } else if (s.settings.windowed == 1) {
+    s.screen_width = 640;
+    s.screen_height = 480;
+  } else {
+    s.screen_width = static_cast<unsigned>(GetSystemMetrics(SM_CXSCREEN));
+    s.screen_height = static_cast<unsigned>(GetSystemMetrics(SM_CYSCREEN));
+  }
+}
+
+std::unique_ptr<MeshResource> load_mesh(const Saver& s, const char* name) {
+  auto mesh = std::make_unique<MeshResource>();
+  mesh->load(s.render_device->device(), s.exe_dir + name);
+  return mesh;
+}
+
+std::unique_ptr<PathTrack> load_track(const Saver& s, const std::string& name) {
+  auto track = std::make_unique<PathTrack>();
+  track->load(s.exe_dir + name, 3.0f);
+  return track;
+}
+
+void load_tracks(Saver& s) {
+  s.track_tm = load_track(s, "zelo_tm.csv");
+  s.track_ti = load_track(s, "zelo_ti.csv");
+  s.track_tk = load_track(s, "zelo_tk.csv");
+  s.track_tu = load_track(s, "zelo_tu.csv");
+  for (std::size_t i = 0; i < s.track_th.size(); ++i) {
+    s.track_th[i] = load_track(s, "zelo_th" + std::to_string(i + 1) + ".csv");
+  }
+}
+
+// Both tables or nothing: the show cannot run without either, and says which one it lacks.
+bool load_show_tables(Saver& s) {
+  const std::string schedule_path = s.exe_dir + "zelo_sct.csv";
+  auto schedule = read_schedule_table(schedule_path);
+  if (!schedule || schedule->rows.empty()) {
+    report("cannot start: no schedule rows in " + schedule_path);
+    return false;
+  }
+  const std::string camera_path = s.exe_dir + "zelo_scc.csv";
+  auto cameras = read_camera_table(camera_path);
+  if (!cameras || cameras->rows.empty()) {
+    report("cannot start: no camera keys in " + camera_path);
+    return false;
+  }
+  s.show_state.schedule_table = std::move(*schedule);
+  s.show_state.camera_table = std::move(*cameras);
+  return true;
+}
+
+// Frames follow each other with no sleep; in a capture the virtual clock moves one frame on.
+void run_message_loop(Saver& s, FrameCapture* capture) {
+  s.loop_ran = true;
+  unsigned frames = 0;
+  MSG msg{};
+  for (;;) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      continue;
+    }
+    render_frame(s, capture);
+    if (capture != nullptr) {
+      ++frames;
+      set_virtual_time(static_cast<DWORD>(std::llround(frames * 1000.0 / s.options.fps)));
+      if (frames == s.options.frames || !capture->ok()) PostQuitMessage(0);
+    }
+  }
+}
+
+void shut_down(Saver& s) {
+  if (s.loop_ran) {
+    ShowCursor(true);
+    UnregisterClassA(window_class_name, s.instance);
+  }
+  s.show_state.schedule_table = {};
+  s.show_state.camera_table = {};
+  s.track_tm.reset();
+  s.track_ti.reset();
+  s.track_tk.reset();
+  s.track_tu.reset();
+  for (auto& track : s.track_th) track.reset();
+  s.background_xbs.reset();
+  s.background_xb2.reset();
+  s.background_xb3.reset();
+  if (s.status_font) {
+    s.status_font->Release();
+    s.status_font = nullptr;
+  }
+  s.render_device.reset();
+  if (s.main_window) DestroyWindow(s.main_window);
+}
+
+// Start-up of the show in its fixed order; false when the show cannot start.
+bool start_show(Saver& s, int* exit_code) {
+  _chdir(s.exe_dir.c_str());
+  s.settings = read_settings(s.exe_dir + "zelo.ini");
+  s.show_state.move_ticks = s.settings.eye_sec;
+  if (s.options.capture_dir) {
+    use_offscreen_windows();
+    set_virtual_time(0);
+  }
+  register_window_class(s);
+  srand(s.options.seed ? *s.options.seed : static_cast<unsigned>(std::time(nullptr)));
+  choose_size(s);
+  const unsigned windowed = s.options.capture_dir ? 1 : s.settings.windowed;
+  s.render_device = std::make_unique<RenderDevice>(s.main_window, s.screen_width,
+                                                   s.screen_height, windowed);
+  if (s.render_device->device() == nullptr) {
+    report("cannot start: no OpenGL 3.3 device for the show window");
+    *exit_code = exit_cannot_start;
+    return false;
+  }
+  const StatusFont font = create_status_font(s.render_device->device());
+  if (!font.gdi_font_created) {
+    *exit_code = E_FAIL;
+    return false;
+  }
+  s.status_font = font.font;
+  set_start_values(s.show_state);
+  s.background_xbs = load_mesh(s, "zelo_xbs.x");
+  s.background_xb2 = load_mesh(s, "zelo_xb2.x");
+  s.background_xb3 = load_mesh(s, "zelo_xb3.x");
+  if (!load_show_tables(s)) {
+    *exit_code = exit_cannot_start;
+    return false;
+  }
+  place_camera_on_first_key(s.show_state);
+  load_tracks(s);
+  if (s.settings.windowed == 1 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);
+  ShowCursor(false);
+  return true;
+}
+
+int run_show(Saver& s) {
+  int exit_code = 0;
+  if (start_show(s, &exit_code)) {
+    std::unique_ptr<FrameCapture> capture;
+    if (s.options.capture_dir) capture = std::make_unique<FrameCapture>(*s.options.capture_dir);
+    if (capture && !capture->ok()) {
+      report(capture->error());
+      exit_code = exit_cannot_start;
+    } else {
+      run_message_loop(s, capture.get());
+      if (capture && !capture->ok()) {
+        report(capture->error());
+        exit_code = exit_cannot_start;
+      }
+    }
+  }
+  shut_down(s);
+  return exit_code;
+}
+
+}  // namespace
+
+std::string find_exe_dir(const LaunchOptions& options) {
+  if (options.dir) {
+    std::string dir = *options.dir;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+  }
+  std::string module_path;
+  if (GetModuleFileNameA(nullptr, &module_path) == 0) return "";
+  std::string drive, dir;
+  _splitpath(module_path.c_str(), &drive, &dir, nullptr, nullptr);
+  return drive + dir;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int,
+            const LaunchOptions& options) {
+  Saver saver;
+  saver.instance = instance;
+  saver.options = options;
+  saver.exe_dir = find_exe_dir(options);
+  switch (saver_action(command_line)) {
+    case SaverAction::exit_now:
+      return 0;
+    case SaverAction::configure:
+      show_settings_dialog(instance);
+      return 0;
+    case SaverAction::run_show:
+      break;
+  }
+  the_saver = &saver;
+  const int exit_code = run_show(saver);
+  the_saver = nullptr;
+  return exit_code;
+}
+
+}  // namespace zelo

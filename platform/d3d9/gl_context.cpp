@@ -1,0 +1,53 @@
+// OpenGL 3.3 core contexts on the SDL window behind an HWND.
+#include "platform/d3d9/gl_context.h"
+
+#include <epoxy/gl.h>
+
+#include "platform/win32/sdl_window.h"
+
+namespace zelo {
+
+GlContext::GlContext(HWND window, bool software) : window_(window) {
+  SDL_Window* sdl = sdl_window_of(window);
+  if (sdl == nullptr) return;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  // The device draws into its own framebuffer object; the window's needs no depth.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, software ? 0 : 1);
+  context_ = SDL_GL_CreateContext(sdl);
+  if (context_ != nullptr && epoxy_gl_version() < 33) {
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+}
+
+GlContext::~GlContext() {
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+}
+
+bool GlContext::make_current() {
+  SDL_Window* sdl = sdl_window_of(window_);
+  return sdl != nullptr && context_ != nullptr && SDL_GL_MakeCurrent(sdl, context_) == 0;
+}
+
+void GlContext::swap() {
+  if (SDL_Window* sdl = sdl_window_of(window_)) SDL_GL_SwapWindow(sdl);
+}
+
+void GlContext::set_swap_interval(int interval) { SDL_GL_SetSwapInterval(interval); }
+
+void GlContext::cover_desktop() {
+  if (SDL_Window* sdl = sdl_window_of(window_)) {
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(sdl);
+  }
+}
+
+void GlContext::drawable_size(int* width, int* height) {
+  *width = *height = 0;
+  if (SDL_Window* sdl = sdl_window_of(window_)) SDL_GL_GetDrawableSize(sdl, width, height);
+}
+
+}  // namespace zelo

@@ -1,0 +1,120 @@
+// Private to the d3d9 backend: textures, vertex and index buffers and depth surfaces as GL
+// objects. Each keeps a CPU copy that Lock hands out; Unlock uploads it.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl_context.h"
+
+namespace zelo {
+
+// COM-style lifetime: the device holds a reference to what is bound, so a resource released by
+// its owner while still bound lives until it is unbound.
+template <class Derived, class Interface>
+class Counted : public Interface {
+ public:
+  void AddRef() { ++references_; }
+  DWORD Release() override {
+    if (--references_ > 0) return references_;
+    delete static_cast<Derived*>(this);
+    return 0;
+  }
+
+ protected:
+  ~Counted() = default;
+
+ private:
+  DWORD references_ = 1;
+};
+
+class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
+ public:
+  GlTexture(std::shared_ptr<GlContext> context, UINT width, UINT height);
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect(UINT level) override;
+
+  GLuint name() const { return name_; }
+
+ private:
+  friend Counted;
+  ~GlTexture();
+  std::shared_ptr<GlContext> context_;
+  UINT width_, height_;
+  std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
+  GLuint name_ = 0;
+};
+
+// The bytes and the GL buffer shared by vertex and index buffers.
+class GlBufferStore {
+ public:
+  GlBufferStore(std::shared_ptr<GlContext> context, UINT length);
+  ~GlBufferStore();
+  HRESULT lock(UINT offset, UINT size, void** data);
+  HRESULT upload();
+  GLuint name() const { return name_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::shared_ptr<GlContext> context_;
+  std::vector<std::uint8_t> bytes_;
+  GLuint name_ = 0;
+};
+
+class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffer9> {
+ public:
+  GlVertexBuffer(std::shared_ptr<GlContext> context, UINT length)
+      : store_(std::move(context), length) {}
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+    return store_.lock(offset, size, data);
+  }
+  HRESULT Unlock() override { return store_.upload(); }
+
+  GLuint name() const { return store_.name(); }
+
+ private:
+  friend Counted;
+  ~GlVertexBuffer() = default;
+  GlBufferStore store_;
+};
+
+class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9> {
+ public:
+  GlIndexBuffer(std::shared_ptr<GlContext> context, UINT length, D3DFORMAT format)
+      : store_(std::move(context), length),
+        index_type_(format == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT) {}
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+    return store_.lock(offset, size, data);
+  }
+  HRESULT Unlock() override { return store_.upload(); }
+
+  GLuint name() const { return store_.name(); }
+  GLenum index_type() const { return index_type_; }
+  UINT index_size() const { return index_type_ == GL_UNSIGNED_INT ? 4 : 2; }
+  std::size_t index_count() const { return store_.size() / index_size(); }
+
+ private:
+  friend Counted;
+  ~GlIndexBuffer() = default;
+  GlBufferStore store_;
+  GLenum index_type_;
+};
+
+class GlDepthSurface final : public Counted<GlDepthSurface, IDirect3DSurface9> {
+ public:
+  GlDepthSurface(std::shared_ptr<GlContext> context, UINT width, UINT height);
+
+  GLuint name() const { return name_; }
+
+ private:
+  friend Counted;
+  ~GlDepthSurface();
+  std::shared_ptr<GlContext> context_;
+  GLuint name_ = 0;
+};
+
+}  // namespace zelo

@@ -1,0 +1,71 @@
+// D3DX meshes: D3DXLoadMeshFromXA reads a DirectX .x file (through Assimp) into one mesh whose
+// subsets are numbered by material, with one D3DXMATERIAL record per subset.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+namespace zelo {
+
+constexpr DWORD D3DXMESH_32BIT = 0x001;
+constexpr DWORD D3DXMESH_VB_MANAGED = 0x020;
+
+struct D3DXMATERIAL {
+  D3DMATERIAL9 MatD3D;
+  char* pTextureFilename;  // as written in the file; null when the subset has none
+};
+
+// Which faces and vertices a subset covers.
+struct D3DXATTRIBUTERANGE {
+  DWORD AttribId;
+  DWORD FaceStart;
+  DWORD FaceCount;
+  DWORD VertexStart;
+  DWORD VertexCount;
+};
+
+class ID3DXBuffer {
+ public:
+  virtual DWORD Release() = 0;
+  virtual void* GetBufferPointer() = 0;
+  virtual DWORD GetBufferSize() = 0;
+
+ protected:
+  ~ID3DXBuffer() = default;
+};
+
+class ID3DXMesh {
+ public:
+  virtual DWORD Release() = 0;
+  // Draws the faces whose attribute (material index) is `attribute`.
+  virtual HRESULT DrawSubset(DWORD attribute) = 0;
+  virtual DWORD GetFVF() = 0;
+  virtual DWORD GetOptions() = 0;
+  virtual DWORD GetNumFaces() = 0;
+  virtual DWORD GetNumVertices() = 0;
+  // A copy in another vertex layout; fields the source lacks are zero.
+  virtual HRESULT CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device,
+                               ID3DXMesh** clone) = 0;
+  // The mesh's own copy of its vertices (in its FVF layout) and indices (16 or 32 bits by
+  // D3DXMESH_32BIT), readable between Lock and Unlock.
+  virtual HRESULT LockVertexBuffer(DWORD flags, void** data) = 0;
+  virtual HRESULT UnlockVertexBuffer() = 0;
+  virtual HRESULT LockIndexBuffer(DWORD flags, void** data) = 0;
+  virtual HRESULT UnlockIndexBuffer() = 0;
+  // With a null `table`, only the number of ranges.
+  virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) = 0;
+
+ protected:
+  ~ID3DXMesh() = default;
+};
+
+// The file's meshes with their frame transforms applied, positions, winding and texture
+// coordinates as the file stores them; a file without materials gets one default material.
+// Vertices are not shared between faces: every face corner has its own (Assimp's .x import).
+// `adjacency` and `effect_instances` may be null; the adjacency buffer holds three DWORDs per
+// face (0xFFFFFFFF where an edge has no neighbour).
+HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* device,
+                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                           ID3DXBuffer** effect_instances, DWORD* material_count,
+                           ID3DXMesh** mesh);
+
+}  // namespace zelo

@@ -1,0 +1,15 @@
+// Private to the platform: the object behind an HGDIOBJ, a stock object or a CreateFontA font.
+#pragma once
+
+#include "platform/win32/gdi.h"
+
+namespace zelo {
+
+struct HGDIOBJ__ {
+  enum class Kind { stock_object, font };
+  Kind kind = Kind::stock_object;
+  int stock_object = 0;  // which stock object, for stock objects
+  LOGFONTA font{};       // what was asked for, for fonts
+};
+
+}  // namespace zelo

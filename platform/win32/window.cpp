@@ -1,0 +1,232 @@
+// Windows and messages on SDL2. SDL events become Win32 messages in one queue; the window
+// procedure of the window's class receives them through DispatchMessageA.
+#include "platform/win32/window.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/win32/gdi_object.h"
+#include "platform/win32/sdl_window.h"
+
+namespace zelo {
+
+struct HWND__ {
+  SDL_Window* sdl = nullptr;
+  WNDPROC procedure = nullptr;
+};
+
+namespace {
+
+std::map<std::string, WNDPROC> window_classes;  // by lower-case name: class names ignore case
+std::map<Uint32, HWND> windows_by_sdl_id;
+std::deque<MSG> message_queue;
+int cursor_count = 0;
+bool offscreen_requested = false;
+HWND__ desktop_window;
+
+std::string lower(const char* name) {
+  std::string s = name ? name : "";
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool has_display() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool start_video() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (offscreen_requested || (!(chosen && *chosen) && !has_display())) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Keep the GL driver loaded for the life of the process: SDL would unload it with the last
+  // GL window and load it again for the next, which costs time and loses its symbols.
+  SDL_GL_LoadLibrary(nullptr);
+  return true;
+}
+
+HWND window_of_event(Uint32 sdl_window_id) {
+  const auto it = windows_by_sdl_id.find(sdl_window_id);
+  return it == windows_by_sdl_id.end() ? nullptr : it->second;
+}
+
+LPARAM point_param(int x, int y) {
+  return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
+}
+
+void post(HWND window, UINT message, WPARAM w_param = 0, LPARAM l_param = 0) {
+  message_queue.push_back(MSG{window, message, w_param, l_param});
+}
+
+// One character per WM_CHAR: ASCII as its byte, anything else as its code point.
+void post_text(HWND window, const char* utf8) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+  while (*s) {
+    DWORD code = *s++;
+    int continuation = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+    if (continuation) code &= 0x3Fu >> continuation;
+    for (; continuation > 0 && (*s & 0xC0) == 0x80; --continuation) code = (code << 6) | (*s++ & 0x3F);
+    post(window, WM_CHAR, code);
+  }
+}
+
+void translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_TEXTINPUT:
+      post_text(window_of_event(event.text.windowID), event.text.text);
+      break;
+    case SDL_KEYDOWN:
+      post(window_of_event(event.key.windowID), WM_KEYDOWN, static_cast<WPARAM>(event.key.keysym.sym));
+      break;
+    case SDL_MOUSEMOTION:
+      post(window_of_event(event.motion.windowID), WM_MOUSEMOVE, 0, point_param(event.motion.x, event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      const UINT message = event.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
+                           : event.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
+                           : event.button.button == SDL_BUTTON_MIDDLE ? WM_MBUTTONDOWN
+                                                                      : UINT{0};
+      if (message) post(window_of_event(event.button.windowID), message, 0, point_param(event.button.x, event.button.y));
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) post(window_of_event(event.window.windowID), WM_CLOSE);
+      break;
+    default:
+      break;
+  }
+}
+
+void pump_events() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) translate(event);
+}
+
+bool alive(HWND window) {
+  if (window == nullptr) return false;
+  for (const auto& [id, w] : windows_by_sdl_id) {
+    if (w == window) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SDL_Window* sdl_window_of(HWND window) { return alive(window) ? window->sdl : nullptr; }
+
+bool sdl_video_ready() { return start_video(); }
+
+void use_offscreen_windows() { offscreen_requested = true; }
+
+ATOM RegisterClassExA(const WNDCLASSEXA* window_class) {
+  if (window_class == nullptr || window_class->lpszClassName == nullptr ||
+      window_class->lpfnWndProc == nullptr) {
+    return 0;
+  }
+  const std::string name = lower(window_class->lpszClassName);
+  if (window_classes.count(name)) return 0;
+  window_classes[name] = window_class->lpfnWndProc;
+  return static_cast<ATOM>(window_classes.size());
+}
+
+BOOL UnregisterClassA(const char* class_name, HINSTANCE) {
+  return window_classes.erase(lower(class_name)) > 0;
+}
+
+HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, void*) {
+  const auto found = window_classes.find(lower(class_name));
+  if (found == window_classes.end() || !start_video()) return nullptr;
+  // SDL refuses empty windows; a zero size still gets a drawable pixel.
+  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width > 0 ? width : 1,
+                                     height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (sdl == nullptr) return nullptr;
+  HWND window = new HWND__{sdl, found->second};
+  windows_by_sdl_id[SDL_GetWindowID(sdl)] = window;
+  window->procedure(window, WM_CREATE, 0, 0);
+  return window;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+  if (!alive(window)) return false;
+  const bool was_visible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+  if (command == SW_SHOW) SDL_ShowWindow(window->sdl);
+  return was_visible;
+}
+
+BOOL DestroyWindow(HWND window) {
+  if (!alive(window)) return false;
+  window->procedure(window, WM_DESTROY, 0, 0);
+  windows_by_sdl_id.erase(SDL_GetWindowID(window->sdl));
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+  return true;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) DestroyWindow(window);
+  return 0;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
+  pump_events();
+  if (message_queue.empty()) return false;
+  *msg = message_queue.front();
+  return true;
+}
+
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
+  pump_events();
+  while (message_queue.empty()) {
+    SDL_Event event;
+    // Without a video subsystem nothing can arrive but what is posted; avoid waiting forever.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_WaitEvent(&event)) {
+      post(nullptr, WM_QUIT);
+      break;
+    }
+    translate(event);
+  }
+  *msg = message_queue.front();
+  message_queue.pop_front();
+  return msg->message != WM_QUIT;
+}
+
+BOOL TranslateMessage(const MSG*) { return false; }
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!alive(msg->hwnd)) return 0;
+  return msg->hwnd->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exit_code) { post(nullptr, WM_QUIT, static_cast<WPARAM>(exit_code)); }
+
+int ShowCursor(BOOL show) {
+  cursor_count += show ? 1 : -1;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return cursor_count;
+}
+
+int GetSystemMetrics(int index) {
+  SDL_DisplayMode mode;
+  if (!start_video() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+  if (index == SM_CXSCREEN) return mode.w;
+  if (index == SM_CYSCREEN) return mode.h;
+  return 0;
+}
+
+HWND GetDesktopWindow() { return &desktop_window; }
+
+HGDIOBJ GetStockObject(int object) {
+  static HGDIOBJ__ white_brush{HGDIOBJ__::Kind::stock_object, WHITE_BRUSH, {}};
+  return object == WHITE_BRUSH ? &white_brush : nullptr;
+}
+
+}  // namespace zelo

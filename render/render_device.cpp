@@ -1,0 +1,99 @@
+// Device creation: the display mode's format for the back buffer, hardware first, then software
+// vertex processing, then the reference rasteriser; a separate 16-bit depth surface.
+#include "render/render_device.h"
+
+#include "platform/win32/gdi.h"
+
+namespace zelo {
+
+RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed)
+    : width_(width), height_(height) {
+  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+  if (d3d_ == nullptr) return;
+  D3DDISPLAYMODE mode{};
+  if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
+
+  present_parameters_.BackBufferWidth = width;
+  present_parameters_.BackBufferHeight = height;
+  present_parameters_.BackBufferFormat = mode.Format;
+  present_parameters_.BackBufferCount = 1;
+  present_parameters_.MultiSampleType = D3DMULTISAMPLE_NONE;
+  present_parameters_.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  present_parameters_.hDeviceWindow = window;
+  present_parameters_.Windowed = static_cast<BOOL>(windowed);
+  present_parameters_.EnableAutoDepthStencil = false;
+  present_parameters_.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  present_parameters_.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+
+  create_device(window);
+  if (device_ == nullptr) return;
+  create_depth_buffer();
+  set_fixed_render_states();
+}
+
+RenderDevice::~RenderDevice() {
+  if (depth_surface_) {
+    depth_surface_->Release();
+    depth_surface_ = nullptr;
+  }
+  if (d3d_) {
+    d3d_->Release();
+    d3d_ = nullptr;
+  }
+  if (device_) {
+    device_->Release();
+    device_ = nullptr;
+  }
+}
+
+void RenderDevice::create_device(HWND window) {
+  struct Attempt {
+    D3DDEVTYPE type;
+    DWORD flags;
+  };
+  const Attempt attempts[] = {
+      {D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED},
+      {D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED},
+      {D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED},
+  };
+  for (const Attempt& a : attempts) {
+    if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, a.type, window, a.flags,
+                                     &present_parameters_, &device_))) {
+      return;
+    }
+  }
+}
+
+void RenderDevice::create_depth_buffer() {
+  if (FAILED(device_->CreateDepthStencilSurface(width_, height_, D3DFMT_D16, D3DMULTISAMPLE_NONE,
+                                                0, false, &depth_surface_, nullptr))) {
+    depth_surface_ = nullptr;
+    return;
+  }
+  device_->SetDepthStencilSurface(depth_surface_);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  device_->SetRenderState(D3DRS_ZWRITEENABLE, true);
+}
+
+void RenderDevice::set_fixed_render_states() {
+  device_->SetRenderState(D3DRS_LIGHTING, false);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  device_->SetRenderState(D3DRS_DITHERENABLE, true);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  device_->SetRenderState(D3DRS_AMBIENT, 0x00FFFFFF);
+}
+
+StatusFont create_status_font(IDirect3DDevice9* device) {
+  StatusFont status;
+  const HFONT gdi_font =
+      CreateFontA(24, 0, 0, 0, FW_DONTCARE, false, false, false, DEFAULT_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, nullptr);
+  if (gdi_font == nullptr) return status;
+  status.gdi_font_created = true;
+  if (FAILED(D3DXCreateFont(device, gdi_font, &status.font))) status.font = nullptr;
+  DeleteObject(gdi_font);
+  return status;
+}
+
+}  // namespace zelo

@@ -1,0 +1,46 @@
+// The one Direct3D 9 device of the saver, its presentation parameters, its 16-bit depth buffer
+// and the fixed render states every scene relies on; and the status font made beside it.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/font.h"
+
+namespace zelo {
+
+class RenderDevice {
+ public:
+  // Never fails outright: when no device can be had, device() is null.
+  RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed);
+  ~RenderDevice();
+  RenderDevice(const RenderDevice&) = delete;
+  RenderDevice& operator=(const RenderDevice&) = delete;
+
+  unsigned width() const { return width_; }
+  unsigned height() const { return height_; }
+  IDirect3DDevice9* device() const { return device_; }
+  // The parameters the device was made with, kept for Reset.
+  D3DPRESENT_PARAMETERS* present_parameters() { return &present_parameters_; }
+  bool has_depth_surface() const { return depth_surface_ != nullptr; }
+
+ private:
+  void create_device(HWND window);
+  void create_depth_buffer();
+  void set_fixed_render_states();
+
+  unsigned width_;
+  unsigned height_;
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+  D3DPRESENT_PARAMETERS present_parameters_{};
+  IDirect3DSurface9* depth_surface_ = nullptr;
+};
+
+struct StatusFont {
+  bool gdi_font_created = false;  // false: the saver cannot show its status line and ends
+  ID3DXFont* font = nullptr;      // may be null even when the GDI font was made
+};
+
+// The status line's font: the desktop's default face, 24 pixels high.
+StatusFont create_status_font(IDirect3DDevice9* device);
+
+}  // namespace zelo

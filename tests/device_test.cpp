@@ -1,0 +1,220 @@
+// The OpenGL device draws what Direct3D 9 would: clear colour, point-sampled textures, depth
+// order, counter-clockwise culling, screen-space blended quads. Checked by reading pixels back.
+#include <cstring>
+#include <vector>
+
+#include "gl_device.h"
+
+namespace zelo::test {
+namespace {
+
+constexpr D3DCOLOR blue = 0xFF0000FF;
+
+struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
+  float x, y, z, u, v;
+};
+
+struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
+  float x, y, z, rhw;
+  D3DCOLOR colour;
+};
+
+class DeviceTest : public GlDeviceTest {
+ protected:
+  void TearDown() override {
+    for (IDirect3DResource9* r : resources) r->Release();
+    GlDeviceTest::TearDown();
+  }
+
+  // Indexed triangles with identity transforms, so positions are clip-space x, y and depth z.
+  void draw(const std::vector<Vertex>& vertices, const std::vector<WORD>& indices) {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    const UINT vb_size = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+    const UINT ib_size = static_cast<UINT>(indices.size() * sizeof(WORD));
+    ASSERT_EQ(device->CreateVertexBuffer(vb_size, 0, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED, &vb, nullptr), S_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(ib_size, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), S_OK);
+    resources.push_back(vb);
+    resources.push_back(ib);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, vertices.data(), vb_size);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, indices.data(), ib_size);
+    ib->Unlock();
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetIndices(ib);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0,
+                                           static_cast<UINT>(vertices.size()), 0,
+                                           static_cast<UINT>(indices.size() / 3)),
+              S_OK);
+  }
+
+  // A square from (x0, y0) to (x1, y1) in clip space at depth z, texture corners (0,0)-(1,1)
+  // with v = 0 at the top.
+  void draw_square(float x0, float y0, float x1, float y1, float z) {
+    draw({{x0, y1, z, 0, 0}, {x1, y1, z, 1, 0}, {x1, y0, z, 1, 1}, {x0, y0, z, 0, 1}},
+         {0, 1, 2, 0, 2, 3});  // clockwise on screen: the front face
+  }
+
+  IDirect3DTexture9* texture(UINT w, UINT h, const std::vector<D3DCOLOR>& texels) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(t->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < h; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * w], w * 4);
+    }
+    t->UnlockRect(0);
+    resources.push_back(t);
+    return t;
+  }
+
+  void begin(D3DCOLOR clear = blue) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+  }
+
+  void end() {
+    ASSERT_EQ(device->EndScene(), S_OK);
+    read_back();
+  }
+
+  std::vector<IDirect3DResource9*> resources;
+};
+
+TEST_F(DeviceTest, ClearFillsTheBackBufferWithOpaqueBlue) {
+  begin();
+  end();
+  for (UINT y : {0u, height / 2, height - 1})
+    for (UINT x : {0u, width / 2, width - 1}) EXPECT_EQ(pixel(x, y), (Rgb{0, 0, 255}));
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST_F(DeviceTest, TexturedSquareShowsItsTexelsPointSampledAndUntexturedIsWhite) {
+  begin();
+  device->SetTexture(0, texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF000000}));
+  draw_square(-1, -1, 0, 1, 0.5f);  // left half of the screen
+  device->SetTexture(0, nullptr);
+  draw_square(0, -1, 1, 0, 0.5f);  // bottom-right quarter, untextured
+  end();
+  EXPECT_EQ(pixel(5, 5), (Rgb{255, 0, 0}));      // texel (0, 0): top left
+  EXPECT_EQ(pixel(26, 5), (Rgb{0, 255, 0}));     // texel (1, 0)
+  EXPECT_EQ(pixel(5, 42), (Rgb{255, 255, 0}));   // texel (0, 1)
+  EXPECT_EQ(pixel(26, 42), (Rgb{0, 0, 0}));      // texel (1, 1)
+  EXPECT_EQ(pixel(15, 23), (Rgb{255, 0, 0}));    // just above the middle: no blending of texels
+  EXPECT_EQ(pixel(50, 40), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pixel(50, 8), (Rgb{0, 0, 255}));
+}
+
+TEST_F(DeviceTest, NearerSurfacesHideFartherOnesInEitherDrawOrder) {
+  const std::vector<D3DCOLOR> red = {0xFFFF0000}, green = {0xFF00FF00};
+  for (bool near_first : {true, false}) {
+    begin();
+    for (int i = 0; i < 2; ++i) {
+      const bool near = (i == 0) == near_first;
+      device->SetTexture(0, texture(1, 1, near ? red : green));
+      draw_square(-1, -1, near ? 0.5f : 1.0f, near ? 0.5f : 1.0f, near ? 0.2f : 0.8f);
+    }
+    end();
+    EXPECT_EQ(pixel(20, 30), (Rgb{255, 0, 0})) << near_first;  // both cover it: the near one
+    EXPECT_EQ(pixel(60, 2), (Rgb{0, 255, 0})) << near_first;   // only the far one
+  }
+}
+
+TEST_F(DeviceTest, CounterClockwiseTrianglesAreCulled) {
+  struct Case {
+    DWORD cull;
+    bool clockwise_seen, counter_clockwise_seen;
+  } cases[] = {
+      {D3DCULL_CCW, true, false},
+      {D3DCULL_CW, false, true},
+      {D3DCULL_NONE, true, true},
+  };
+  for (const Case& c : cases) {
+    device->SetRenderState(D3DRS_CULLMODE, c.cull);
+    begin();
+    // Left: clockwise on screen. Right: the same triangle wound the other way.
+    draw({{-1, -1, 0.5f, 0, 0}, {-0.5f, 1, 0.5f, 0, 0}, {0, -1, 0.5f, 0, 0}}, {0, 1, 2});
+    draw({{0, -1, 0.5f, 0, 0}, {1, -1, 0.5f, 0, 0}, {0.5f, 1, 0.5f, 0, 0}}, {0, 1, 2});
+    end();
+    EXPECT_EQ(pixel(16, 40) == (Rgb{255, 255, 255}), c.clockwise_seen) << c.cull;
+    EXPECT_EQ(pixel(48, 40) == (Rgb{255, 255, 255}), c.counter_clockwise_seen) << c.cull;
+  }
+}
+
+TEST_F(DeviceTest, ScreenSpaceQuadsBlendTheirColourOverTheScene) {
+  begin();
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, true);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  const D3DCOLOR half_red = 0x80FF0000;
+  // Pixels 10..19 across, 4..7 down, from the top-left corner.
+  const ScreenVertex quad[] = {{10, 4, 0, 1, half_red}, {20, 4, 0, 1, half_red}, {20, 8, 0, 1, half_red},
+                               {10, 4, 0, 1, half_red}, {20, 8, 0, 1, half_red}, {10, 8, 0, 1, half_red}};
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), S_OK);
+  end();
+  const Rgb blended = pixel(15, 5);
+  EXPECT_NEAR(blended[0], 128, 2);
+  EXPECT_EQ(blended[1], 0);
+  EXPECT_NEAR(blended[2], 127, 2);
+  for (auto [x, y] : {std::pair{9u, 5u}, {20u, 5u}, {15u, 3u}, {15u, 8u}}) {
+    EXPECT_EQ(pixel(x, y), (Rgb{0, 0, 255})) << x << "," << y;
+  }
+}
+
+TEST_F(DeviceTest, ARetiredTextureStaysUsableWhileBound) {
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), S_OK);
+  D3DLOCKED_RECT locked{};
+  t->LockRect(0, &locked, nullptr, 0);
+  *static_cast<D3DCOLOR*>(locked.pBits) = 0xFF00FF00;
+  t->UnlockRect(0);
+  device->SetTexture(0, t);
+  t->Release();  // the device still holds it
+  begin();
+  draw_square(-1, -1, 1, 1, 0.5f);
+  end();
+  EXPECT_EQ(pixel(30, 30), (Rgb{0, 255, 0}));
+  device->SetTexture(0, nullptr);
+}
+
+TEST_F(DeviceTest, RefusesWhatItCannotDo) {
+  IDirect3DTexture9* t = nullptr;
+  EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->SetTexture(1, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device->BeginScene(), S_OK);
+  EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
+  // An index range past the end of the buffer is not drawn.
+  draw_square(-1, -1, 1, 1, 0.5f);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->EndScene(), S_OK);
+}
+
+TEST_F(DeviceTest, ResetResizesTheBackBufferAndKeepsTheRenderStates) {
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = 32;
+  parameters.BackBufferHeight = 16;
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  ASSERT_EQ(device->Reset(&parameters), S_OK);
+  DWORD cull = 0;
+  device->GetRenderState(D3DRS_CULLMODE, &cull);
+  EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_NONE));
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, blue, 1.0f, 0);
+  UINT w = 0, h = 0;
+  ASSERT_EQ(device->read_back_buffer(&w, &h, &rgba), S_OK);
+  EXPECT_EQ(w, 32u);
+  EXPECT_EQ(h, 16u);
+  EXPECT_EQ(rgba.size(), 32u * 16u * 4u);
+}
+
+}  // namespace
+}  // namespace zelo::test
