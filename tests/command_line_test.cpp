@@ -1,0 +1,74 @@
+// The command line: the saver switch (first two characters only) and the long options.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace zelo {
+namespace {
+
+TEST(CommandLine, FirstTwoCharactersChooseWhatRuns) {
+  struct Case {
+    const char* line;
+    SaverAction action;
+  } cases[] = {
+      {"/c", SaverAction::configure},   {"-C", SaverAction::configure},
+      {"/c:1234", SaverAction::configure}, {"/C 1234", SaverAction::configure},
+      {"/p 1234", SaverAction::exit_now}, {"-P", SaverAction::exit_now},
+      {"/a", SaverAction::exit_now},    {"-A", SaverAction::exit_now},
+      {"/s", SaverAction::run_show},    {"-S", SaverAction::run_show},
+      {"", SaverAction::run_show},      {"/", SaverAction::run_show},
+      {"/x", SaverAction::run_show},    {"s", SaverAction::run_show},
+      {" /c", SaverAction::run_show},   {"--", SaverAction::run_show},
+  };
+  for (const Case& c : cases) EXPECT_EQ(saver_action(c.line), c.action) << '"' << c.line << '"';
+}
+
+LaunchOptions parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "zelo");
+  return parse_launch_options(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, LongOptionsAreTakenWhereverTheyStand) {
+  const LaunchOptions o = parse({"/s", "--dir", "/data", "--capture", "out", "--frames", "3",
+                                 "--fps", "12.5", "--size", "320x200", "--seed", "7", "extra"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.saver_command, "/s extra");
+  EXPECT_EQ(o.dir, "/data");
+  EXPECT_EQ(o.capture_dir, "out");
+  EXPECT_EQ(o.frames, 3u);
+  EXPECT_DOUBLE_EQ(o.fps, 12.5);
+  EXPECT_EQ(o.width, 320u);
+  EXPECT_EQ(o.height, 200u);
+  EXPECT_EQ(o.seed, 7u);
+
+  const LaunchOptions plain = parse({"/c", "1234"});
+  EXPECT_EQ(plain.saver_command, "/c 1234");
+  EXPECT_FALSE(plain.capture_dir);
+  EXPECT_EQ(plain.width, 640u);
+  EXPECT_EQ(plain.height, 480u);
+}
+
+TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--dir"},
+      {"--capture", "out"},
+      {"--frames", "3"},
+      {"--capture", "out", "--frames", "0"},
+      {"--capture", "out", "--frames", "-2"},
+      {"--capture", "out", "--frames", "x"},
+      {"--capture", "out", "--frames", "2", "--fps", "0"},
+      {"--capture", "out", "--frames", "2", "--size", "640"},
+      {"--capture", "out", "--frames", "2", "--size", "0x480"},
+      {"--capture", "out", "--frames", "2", "--size", "99999x2"},
+      {"--seed", "-1"},
+      {"--bogus"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_NE(parse(args).error, "") << args.front() << " ... (" << args.size() << " words)";
+  }
+}
+
+}  // namespace
+}  // namespace zelo
