@@ -1,0 +1,109 @@
+// The real program end to end: switches that end at once, a show that cannot start, and a
+// headless capture whose frames show the blue clear and the black status line.
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace zelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path show_data = fs::path(ZELO_TEST_DATA) / "show";
+
+// A data directory holding the fixture show, less the files named in `without`.
+void copy_show(const fs::path& to, std::initializer_list<const char*> without = {}) {
+  fs::create_directories(to);
+  fs::copy(show_data, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const char* name : without) fs::remove(to / name);
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+Image load_png(const fs::path& path) {
+  Image image;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+  if (pixels) {
+    image.rgba.assign(pixels, pixels + std::size_t{4} * image.width * image.height);
+    stbi_image_free(pixels);
+  }
+  return image;
+}
+
+TEST(Program, PreviewAndPasswordSwitchesEndAtOnce) {
+  TempDir dir;
+  for (const char* sw : {"/p", "-P", "/a", "-A"}) {
+    const std::string frames = dir.file(std::string("frames") + sw[1]);
+    const ProgramResult r = run_zelo({sw, "1234", "--capture", frames, "--frames", "3"});
+    EXPECT_EQ(r.exit_code, 0) << sw;
+    EXPECT_EQ(r.err, "") << sw;
+    EXPECT_FALSE(fs::exists(frames)) << sw << ": nothing may be drawn";
+  }
+}
+
+TEST(Program, AShowWithoutItsTablesEndsWithOneLineNamingTheFile) {
+  struct Case {
+    const char* missing;
+  } cases[] = {{"zelo_scc.csv"}, {"zelo_sct.csv"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    copy_show(dir.path() / "data", {c.missing});
+    const std::string frames = dir.file("frames");
+    const ProgramResult r =
+        run_zelo({"--dir", dir.file("data"), "--capture", frames, "--frames", "3"});
+    EXPECT_EQ(r.exit_code, 1) << c.missing;
+    EXPECT_NE(r.err.find(c.missing), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00000.png")) << c.missing;
+  }
+}
+
+TEST(Program, CaptureWritesFramesOfTheBlueClearAndTheStatusLine) {
+  TempDir dir;
+  // The data sits in a directory whose path is longer than 255 characters.
+  fs::path data = dir.path();
+  for (int i = 0; i < 6; ++i) data /= std::string(48, static_cast<char>('a' + i));
+  ASSERT_GT(data.string().size(), 300u);
+  copy_show(data);
+  const std::string frames = dir.file("frames");
+  const ProgramResult r = run_zelo({"/s", "--dir", data.string(), "--capture", frames, "--frames", "3"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  for (int n = 0; n < 3; ++n) {
+    const Image image = load_png(fs::path(frames) / ("frame_0000" + std::to_string(n) + ".png"));
+    ASSERT_EQ(image.width, 640) << n;
+    ASSERT_EQ(image.height, 480) << n;
+    EXPECT_EQ(image.at(620, 460), (std::array<int, 3>{0, 0, 255}));
+    int black = 0;
+    for (int y = 10; y < 40; ++y)
+      for (int x = 10; x < 600; ++x) black += image.at(x, y) == std::array<int, 3>{0, 0, 0};
+    EXPECT_GT(black, 100) << "frame " << n << ": the status line is missing";
+  }
+  EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00003.png"));
+}
+
+TEST(Program, UsageProblemsAreReportedWithoutRunning) {
+  const ProgramResult help = run_zelo({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--capture"), std::string::npos);
+  const ProgramResult bad = run_zelo({"--capture", "x"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find("--frames"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelo::test

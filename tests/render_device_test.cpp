@@ -1,0 +1,110 @@
+// RenderDevice: the presentation parameters, the fixed render states, the 16-bit depth buffer,
+// what happens without a usable window, and the status font drawing black text.
+#include <gtest/gtest.h>
+
+#include "platform/win32/window.h"
+#include "render/render_device.h"
+
+namespace zelo {
+namespace {
+
+LRESULT default_procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+class RenderDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_offscreen_windows();
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = default_procedure;
+    c.lpszClassName = "render_device_test";
+    RegisterClassExA(&c);
+    window = CreateWindowExA(0, "render_device_test", "t", 0, 0, 0, 640, 480, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(window);
+    UnregisterClassA("render_device_test", nullptr);
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(RenderDeviceTest, PresentsWithItsParametersAndFixedStates) {
+  for (unsigned windowed : {1u, 2u}) {
+    RenderDevice rd(window, 320, 200, windowed);
+    ASSERT_NE(rd.device(), nullptr);
+    EXPECT_TRUE(rd.has_depth_surface());
+    const D3DPRESENT_PARAMETERS& p = *rd.present_parameters();
+    EXPECT_EQ(p.BackBufferWidth, 320u);
+    EXPECT_EQ(p.BackBufferHeight, 200u);
+    EXPECT_EQ(p.BackBufferCount, 1u);
+    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    EXPECT_EQ(p.Windowed, static_cast<BOOL>(windowed));  // passed on unchanged
+    EXPECT_FALSE(p.EnableAutoDepthStencil);
+    EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_ONE);
+    EXPECT_EQ(p.hDeviceWindow, window);
+
+    struct Expected {
+      D3DRENDERSTATETYPE state;
+      DWORD value;
+    } states[] = {{D3DRS_LIGHTING, 0},         {D3DRS_CULLMODE, D3DCULL_CCW},
+                  {D3DRS_DITHERENABLE, 1},     {D3DRS_ZENABLE, D3DZB_TRUE},
+                  {D3DRS_ZWRITEENABLE, 1},     {D3DRS_AMBIENT, 0x00FFFFFF}};
+    for (const Expected& e : states) {
+      DWORD value = 0xDEAD;
+      rd.device()->GetRenderState(e.state, &value);
+      EXPECT_EQ(value, e.value) << e.state;
+    }
+  }
+}
+
+TEST_F(RenderDeviceTest, WithoutAWindowThereIsNoDeviceAndNothingBreaks) {
+  RenderDevice none(nullptr, 640, 480, 1);
+  EXPECT_EQ(none.device(), nullptr);
+  EXPECT_FALSE(none.has_depth_surface());
+}
+
+TEST_F(RenderDeviceTest, AZeroSizeStillDrawsAndPresents) {
+  RenderDevice rd(window, 0, 0, 1);
+  if (rd.device() == nullptr) GTEST_SKIP() << "no device at size 0 is also acceptable";
+  IDirect3DDevice9* d = rd.device();
+  EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0), S_OK);
+  EXPECT_EQ(d->BeginScene(), S_OK);
+  EXPECT_EQ(d->EndScene(), S_OK);
+  EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST_F(RenderDeviceTest, StatusFontLeavesBlackTextInItsRectangleOnly) {
+  RenderDevice rd(window, 640, 480, 1);
+  ASSERT_NE(rd.device(), nullptr);
+  StatusFont status = create_status_font(rd.device());
+  ASSERT_TRUE(status.gdi_font_created);
+  ASSERT_NE(status.font, nullptr);
+  IDirect3DDevice9* d = rd.device();
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+  d->BeginScene();
+  status.font->Begin();
+  RECT area{10, 10, 600, 40};
+  EXPECT_GT(status.font->DrawTextA("flm 59.94 /sec, 12 sec, 100", -1, &area, DT_SINGLELINE, 0xFF000000), 0);
+  status.font->End();
+  d->EndScene();
+  UINT w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  ASSERT_EQ(d->read_back_buffer(&w, &h, &rgba), S_OK);
+  int inside = 0, outside = 0;
+  for (UINT y = 0; y < h; ++y) {
+    for (UINT x = 0; x < w; ++x) {
+      const std::uint8_t* p = &rgba[(y * w + x) * 4];
+      const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+      const bool in_rect = x >= 10 && x < 600 && y >= 10 && y < 40;
+      (in_rect ? inside : outside) += black;
+    }
+  }
+  EXPECT_GT(inside, 150);
+  EXPECT_EQ(outside, 0);
+  status.font->Release();
+}
+
+}  // namespace
+}  // namespace zelo
