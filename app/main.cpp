@@ -1,11 +1,26 @@
 // Process entry: long options first, then the saver's own entry point with the rest.
 #include <cstdio>
+#include <filesystem>
 
 #include "app/command_line.h"
 #include "app/saver.h"
 
+namespace {
+
+// The show moves into its data directory; paths the user typed mean where the user stood.
+void anchor_paths(zelo::LaunchOptions& options) {
+  std::error_code ignored;
+  if (options.dir) options.dir = std::filesystem::absolute(*options.dir, ignored).string();
+  if (options.capture_dir) {
+    options.capture_dir = std::filesystem::absolute(*options.capture_dir, ignored).string();
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const zelo::LaunchOptions options = zelo::parse_launch_options(argc, argv);
+  zelo::LaunchOptions options = zelo::parse_launch_options(argc, argv);
+  anchor_paths(options);
   if (!options.error.empty()) {
     std::fprintf(stderr, "zelo: %s\n%s", options.error.c_str(), zelo::usage_text().c_str());
     return 2;

@@ -96,6 +96,15 @@ TEST(Program, CaptureWritesFramesOfTheBlueClearAndTheStatusLine) {
   EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00003.png"));
 }
 
+TEST(Program, RelativePathsMeanWhereTheUserStood) {
+  TempDir dir;
+  copy_show(dir.path() / "data");
+  const ProgramResult r = run_zelo({"--dir", "data", "--capture", "frames", "--frames", "1"}, {},
+                                   dir.path().string());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "frames" / "frame_00000.png"));
+}
+
 TEST(Program, UsageProblemsAreReportedWithoutRunning) {
   const ProgramResult help = run_zelo({"--help"});
   EXPECT_EQ(help.exit_code, 0);

@@ -25,7 +25,7 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 ProgramResult run_zelo(const std::vector<std::string>& args,
-                       const std::vector<std::string>& extra_env) {
+                       const std::vector<std::string>& extra_env, const std::string& cwd) {
   TempDir scratch;
   const std::string out_path = scratch.file("out"), err_path = scratch.file("err");
 
@@ -47,6 +47,7 @@ ProgramResult run_zelo(const std::vector<std::string>& args,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
   ProgramResult result;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {

@@ -13,8 +13,9 @@ struct ProgramResult {
 };
 
 // Runs the built zelo with `args`, environment `extra_env` ("NAME=value") added to this
-// process's, with no standard input, and waits for it.
+// process's, in `cwd` (this process's when empty), with no standard input, and waits for it.
 ProgramResult run_zelo(const std::vector<std::string>& args,
-                       const std::vector<std::string>& extra_env = {});
+                       const std::vector<std::string>& extra_env = {},
+                       const std::string& cwd = "");
 
 }  // namespace zelo::test
