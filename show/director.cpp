@@ -229,14 +229,10 @@ void apply_camera(const ShowState& s, IDirect3DDevice9* device, int screen_width
   device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
+// As at start-up, except that the dance starts from clip 0 and the pass from its first row.
 void restart_show(ShowState& s) {
+  set_start_values(s);
   s.variation = 0;
-  s.scene = 0;
-  s.crowd_count = 0;
-  s.growth_ticks = 0;
-  s.move_progress = 0;
-  s.fps_mark_ms = 0;
-  s.fps_frame_count = 0;
   s.schedule_ticks = 0;
   s.schedule_row = 0;
   place_camera_on_first_key(s);  // also camera mode 0 and the three clocks

@@ -3,25 +3,7 @@
 
 namespace zelo::test {
 
-namespace {
-
-LRESULT quiet_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-const char* const fixture_class = "zelo_test_window";
-
-}  // namespace
-
 void GlDeviceTest::SetUp() {
-  use_offscreen_windows();
-  WNDCLASSEXA window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = quiet_procedure;
-  window_class.lpszClassName = fixture_class;
-  RegisterClassExA(&window_class);
-  window = CreateWindowExA(0, fixture_class, "test", WS_OVERLAPPED, 0, 0, width, height,
-                           nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   d3d = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
@@ -52,8 +34,6 @@ void GlDeviceTest::TearDown() {
   if (depth) depth->Release();
   if (device) device->Release();
   if (d3d) d3d->Release();
-  if (window) DestroyWindow(window);
-  UnregisterClassA(fixture_class, nullptr);
 }
 
 void GlDeviceTest::read_back() {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/win32/window.h"
+#include "test_window.h"
 
 namespace zelo::test {
 
@@ -26,7 +26,8 @@ class GlDeviceTest : public ::testing::Test {
   void read_back();
   Rgb pixel(UINT x, UINT y) const;
 
-  HWND window = nullptr;
+  TestWindow test_window{"gl_device_test", DefWindowProcA, width, height};
+  HWND window = test_window.handle();
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   IDirect3DSurface9* depth = nullptr;

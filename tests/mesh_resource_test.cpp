@@ -40,13 +40,20 @@ D3DXMATRIX identity() {
   return m;
 }
 
-TEST(MeshResource, MaterialsTakeAmbientFromDiffuseAndEachLoadsItsOwnTexture) {
+// Three materials: two name "same.png", one names an empty texture.
+class ThreeMaterials : public ::testing::Test {
+ protected:
+  ThreeMaterials() {
+    write_png(dir.file("same.png"), 1, 1, {0xFF00FF00});
+    fs::copy(fixtures / "mesh" / "materials.x", dir.path());
+  }
   TempDir dir;
-  write_png(dir.file("same.png"), 1, 1, {0xFF00FF00});
-  fs::copy(fixtures / "mesh" / "materials.x", dir.path());
-  InDirectory here(dir.path());
+  InDirectory here{dir.path()};
   MemoryDevice device;
   MeshResource mesh;
+};
+
+TEST_F(ThreeMaterials, AmbientIsTakenFromDiffuseAndEachMaterialLoadsItsOwnTexture) {
   EXPECT_EQ(mesh.load(&device, dir.file("materials.x")), S_OK);
   ASSERT_EQ(mesh.material_count(), 3u);
   for (DWORD i = 0; i < 3; ++i) {
@@ -60,13 +67,7 @@ TEST(MeshResource, MaterialsTakeAmbientFromDiffuseAndEachLoadsItsOwnTexture) {
   EXPECT_EQ(mesh.texture(2), nullptr);          // an empty name is no texture
 }
 
-TEST(MeshResource, DrawSetsWorldThenMaterialTextureAndSubsetInTurnAndUnbindsTheTexture) {
-  TempDir dir;
-  write_png(dir.file("same.png"), 1, 1, {0xFF00FF00});
-  fs::copy(fixtures / "mesh" / "materials.x", dir.path());
-  InDirectory here(dir.path());
-  MemoryDevice device;
-  MeshResource mesh;
+TEST_F(ThreeMaterials, DrawSetsWorldThenMaterialTextureAndSubsetInTurnAndUnbindsTheTexture) {
   mesh.load(&device, dir.file("materials.x"));
   device.calls.clear();
   mesh.draw(&device, identity());

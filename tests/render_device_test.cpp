@@ -2,32 +2,16 @@
 // what happens without a usable window, and the status font drawing black text.
 #include <gtest/gtest.h>
 
-#include "platform/win32/window.h"
 #include "render/render_device.h"
+#include "test_window.h"
 
 namespace zelo {
 namespace {
 
-LRESULT default_procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 class RenderDeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    use_offscreen_windows();
-    WNDCLASSEXA c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = default_procedure;
-    c.lpszClassName = "render_device_test";
-    RegisterClassExA(&c);
-    window = CreateWindowExA(0, "render_device_test", "t", 0, 0, 0, 640, 480, nullptr, nullptr,
-                             nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override {
-    DestroyWindow(window);
-    UnregisterClassA("render_device_test", nullptr);
-  }
-  HWND window = nullptr;
+  test::TestWindow test_window{"render_device_test", DefWindowProcA, 640, 480};
+  HWND window = test_window.handle();
 };
 
 TEST_F(RenderDeviceTest, PresentsWithItsParametersAndFixedStates) {

@@ -3,6 +3,7 @@
 
 #include "app/saver.h"
 #include "app/window_proc.h"
+#include "test_window.h"
 
 namespace zelo {
 namespace {
@@ -10,25 +11,12 @@ namespace {
 class WindowProcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_offscreen_windows();
-    WNDCLASSEXA c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = window_proc;
-    c.lpszClassName = "window_proc_test";
-    RegisterClassExA(&c);
-    window = CreateWindowExA(0, "window_proc_test", "t", 0, 0, 0, 64, 48, nullptr, nullptr,
-                             nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     saver.show_state.camera_table.rows = {{0, 1, 2, 3, 4, 5, 6}};
     saver.show_state.variation = 1;
     the_saver = &saver;
   }
-  void TearDown() override {
-    the_saver = nullptr;
-    DestroyWindow(window);
-    take_messages();
-    UnregisterClassA("window_proc_test", nullptr);
-  }
+  void TearDown() override { the_saver = nullptr; }
 
   // Everything queued, dispatched as the loop would; true when a WM_QUIT came.
   bool take_messages() {
@@ -45,19 +33,20 @@ class WindowProcTest : public ::testing::Test {
   }
 
   Saver saver;
-  HWND window = nullptr;
+  test::TestWindow test_window{"window_proc_test", window_proc};
+  HWND window = test_window.handle();
 };
 
 TEST_F(WindowProcTest, SpaceQuitsWithoutDestroyingTheWindow) {
   EXPECT_EQ(window_proc(window, WM_CHAR, ' ', 0), 0);
   EXPECT_TRUE(take_messages());
   EXPECT_TRUE(DestroyWindow(window));  // it was still there
-  window = nullptr;
+  test_window.forget();
 }
 
 TEST_F(WindowProcTest, EveryMouseButtonDestroysTheWindowAndSoQuits) {
   for (UINT button : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}) {
-    HWND w = CreateWindowExA(0, "window_proc_test", "t", 0, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    HWND w = test_window.another();
     window_proc(w, button, 0, 0);
     EXPECT_FALSE(DestroyWindow(w)) << button;  // already destroyed
     EXPECT_TRUE(take_messages()) << button;
