@@ -1,7 +1,9 @@
-// render_frame: tick, clear, scene, status line, present.
+// render_frame: tick, clear, the formation the show state names, status line, present.
 #include "app/frame.h"
 
 #include <cstdio>
+
+#include "show/scenes.h"
 
 namespace zelo {
 
@@ -18,6 +20,19 @@ void draw_status_line(ID3DXFont* font, const ShowState& state) {
   RECT area{10, 10, 600, 40};
   font->DrawTextA(text.c_str(), -1, &area, DT_SINGLELINE, status_black);
   font->End();
+}
+
+SceneObjects scene_objects(const Saver& s) {
+  return {s.render_device->device(),
+          static_cast<int>(s.screen_width),
+          static_cast<int>(s.screen_height),
+          *s.dancer_model,
+          *s.background_xbs,
+          *s.background_xb2,
+          *s.background_xb3,
+          {s.track_tm.get(), s.track_ti.get(), s.track_tk.get(), s.track_tu.get()},
+          {s.track_th[0].get(), s.track_th[1].get(), s.track_th[2].get(), s.track_th[3].get(),
+           s.track_th[4].get(), s.track_th[5].get(), s.track_th[6].get()}};
 }
 
 }  // namespace
@@ -38,6 +53,7 @@ HRESULT render_frame(Saver& saver, FrameObserver* observer) {
   IDirect3DDevice9* device = saver.render_device->device();
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear_blue, 1.0f, 0);
   if (SUCCEEDED(device->BeginScene())) {
+    draw_scene(state.scene, state, scene_objects(saver));
     draw_status_line(saver.status_font, state);
     device->EndScene();
     if (observer) observer->frame_drawn(device);

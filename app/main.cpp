@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/saver.h"
+#include "resources/program_resources.h"
 
 namespace {
 
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     std::puts("zelo " ZELO_VERSION);
     return 0;
   }
-  return zelo::WinMain(nullptr, nullptr, options.saver_command.c_str(), 0, options);
+  return zelo::WinMain(zelo::program_instance(), nullptr, options.saver_command.c_str(), 0,
+                       options);
 }

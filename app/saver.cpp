@@ -63,6 +63,15 @@ std::unique_ptr<PathTrack> load_track(const Saver& s, const std::string& name) {
   return track;
 }
 
+// Every file takes its slot, loaded or not: the order fixes the slot each variation dances.
+void load_dancer(Saver& s) {
+  s.dancer_model = std::make_unique<DancerModel>(s.render_device->device(), s.exe_dir);
+  for (const char* name : {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv",
+                           "zelo_m4.csv"}) {
+    s.dancer_model->load_motion(s.exe_dir + name);
+  }
+}
+
 void load_tracks(Saver& s) {
   s.track_tm = load_track(s, "zelo_tm.csv");
   s.track_ti = load_track(s, "zelo_ti.csv");
@@ -128,6 +137,7 @@ void shut_down(Saver& s) {
   s.background_xbs.reset();
   s.background_xb2.reset();
   s.background_xb3.reset();
+  s.dancer_model.reset();
   if (s.status_font) {
     s.status_font->Release();
     s.status_font = nullptr;
@@ -162,6 +172,7 @@ bool start_show(Saver& s, int* exit_code) {
     return false;
   }
   s.status_font = font.font;
+  load_dancer(s);
   set_start_values(s.show_state);
   s.background_xbs = load_mesh(s, "zelo_xbs.x");
   s.background_xb2 = load_mesh(s, "zelo_xb2.x");
@@ -222,8 +233,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int,
     case SaverAction::exit_now:
       return 0;
     case SaverAction::configure:
-      show_settings_dialog(instance);
-      return 0;
+      return show_settings_dialog(instance, saver.exe_dir);
     case SaverAction::run_show:
       break;
   }

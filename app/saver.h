@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "character/dancer_model.h"
 #include "platform/d3dx9/font.h"
 #include "platform/win32/window.h"
 #include "render/mesh_resource.h"
@@ -25,6 +26,7 @@ struct Saver {
   unsigned screen_width = 0, screen_height = 0;
   std::unique_ptr<RenderDevice> render_device;
   ID3DXFont* status_font = nullptr;
+  std::unique_ptr<DancerModel> dancer_model;
   std::unique_ptr<MeshResource> background_xbs, background_xb2, background_xb3;
   ShowState show_state;
   std::unique_ptr<PathTrack> track_tm, track_ti, track_tk, track_tu;

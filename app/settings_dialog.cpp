@@ -1,13 +1,144 @@
-// The settings dialog's entry point. The GTK dialog itself comes with its own change; until
-// then "/c" says so and ends, leaving zelo.ini as it is.
+// The settings dialog: its procedure shows the six keys of section "ss" as text and writes them
+// back exactly as typed. A save either lands whole or leaves zelo.ini as it was, and a failed
+// one says so and keeps the dialog open, instead of closing as if it had saved.
 #include "app/settings_dialog.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "platform/win32/dialog.h"
+#include "platform/win32/profile.h"
+#include "resources/program_resources.h"
 
 namespace zelo {
 
-void show_settings_dialog(HINSTANCE) {
-  std::fputs("zelo: the settings dialog is not built yet; edit zelo.ini by hand\n", stderr);
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Field {
+  const char* key;
+  const char* dialog_default;  // differs from start-up's for "sec"
+  int item;
+};
+
+// In the order the dialog reads and writes them.
+constexpr Field fields[] = {
+    {"sec", "3", sec_edit_id},
+    {"max", "50", max_edit_id},
+    {"eye_sec", "100", eye_sec_edit_id},
+    {"windowed", "0", windowed_edit_id},
+    {"rand", "0", rand_edit_id},
+    {"mp3", "Orvaskendal_zelo.mp3", mp3_edit_id},
+};
+
+// What the open dialog works on: set by show_settings_dialog before the dialog exists.
+HINSTANCE settings_instance = nullptr;
+std::string settings_path;  // exe_dir + "zelo.ini"
+
+void fill_fields(HWND dialog) {
+  std::string value;
+  for (const Field& field : fields) {
+    GetPrivateProfileStringA("ss", field.key, field.dialog_default, &value, settings_path.c_str());
+    SetDlgItemTextA(dialog, field.item, value.c_str());
+  }
+}
+
+// Through a symlink to the file it names, so the link stays a link.
+fs::path save_target() {
+  std::error_code error;
+  const fs::path target = fs::canonical(settings_path, error);
+  return error ? fs::path(settings_path) : target;
+}
+
+fs::path staging_path(const fs::path& target) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".saving-%08x", std::random_device{}());
+  return target.string() + suffix;
+}
+
+// Each profile write is atomic on its own; six of them are made so together by writing them
+// into a copy beside the file, which then replaces it with one rename.
+bool save_fields(HWND dialog) {
+  const fs::path target = save_target();
+  const fs::path staging = staging_path(target);
+  std::error_code error;
+  if (fs::exists(target, error)) {
+    if (!fs::copy_file(target, staging, error)) return false;
+    fs::permissions(staging, fs::status(target, error).permissions(), error);
+  } else if (error) {
+    return false;
+  }
+  bool saved = true;
+  std::string text;
+  for (const Field& field : fields) {
+    GetDlgItemTextA(dialog, field.item, &text);
+    saved = saved && WritePrivateProfileStringA("ss", field.key, text.c_str(), staging.c_str());
+  }
+  if (saved) {
+    fs::rename(staging, target, error);
+    saved = !error;
+  }
+  if (!saved) fs::remove(staging, error);
+  return saved;
+}
+
+void report_failed_save(HWND dialog) {
+  const std::string message =
+      "設定を保存できませんでした。zelo.ini は変更されていません。\n"
+      "フォルダーに書き込めるか、ディスクに空きがあるかを確かめてください。\n\n"
+      "The settings could not be saved; zelo.ini was left as it was. Check that its folder "
+      "can be written to and that the disk is not full.\n\n" +
+      settings_path;
+  std::string caption;
+  LoadStringA(settings_instance, display_name_string_id, &caption);
+  MessageBoxA(dialog, message.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+int show_settings_dialog(HINSTANCE instance, const std::string& exe_dir) {
+  settings_instance = instance;
+  settings_path = exe_dir + "zelo.ini";
+  const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(settings_dialog_id), nullptr,
+                                         settings_dialog_proc, 0);
+  if (result == -1) {
+    std::fprintf(stderr, "zelo: cannot open the settings dialog: %s\n",
+                 last_dialog_failure().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+BOOL settings_dialog_proc(HWND dialog, UINT message, WPARAM w_param, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      fill_fields(dialog);
+      return false;  // no initial focus
+    case WM_COMMAND:
+      // The whole wParam counts: only a button's click (notification 0) acts.
+      if (w_param == IDOK) {
+        if (save_fields(dialog)) {
+          EndDialog(dialog, 1);
+        } else {
+          report_failed_save(dialog);
+        }
+        return true;
+      }
+      if (w_param == IDCANCEL) {
+        EndDialog(dialog, 1);
+        return true;
+      }
+      return false;
+    case WM_DESTROY:
+      EndDialog(dialog, 0);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace zelo

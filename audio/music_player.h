@@ -1,0 +1,35 @@
+// The looping music player: one filter graph that plays the music file, rewound and run again
+// by the message loop whenever a poll finds it at its end.
+#pragma once
+
+#include <string>
+
+#include "platform/dshow/dshow.h"
+
+namespace zelo {
+
+class MusicPlayer {
+ public:
+  // Builds the graph and renders `path` (an ANSI path of any length); nothing plays yet. Never
+  // fails outright: without a playable file every call still works and nothing sounds.
+  explicit MusicPlayer(const std::string& path);
+  ~MusicPlayer();
+  MusicPlayer(const MusicPlayer&) = delete;
+  MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+  // Back to the start of the piece and play: the result of Run, which callers ignore.
+  HRESULT rewind_and_play();
+  // Whether playback has reached the stop position: one position query, no allocation. False
+  // whenever positions cannot be read, so a player without music never asks to be restarted.
+  bool has_ended() const;
+
+ private:
+  void rewind();
+
+  IGraphBuilder* graph_ = nullptr;
+  IMediaControl* control_ = nullptr;
+  IMediaEvent* events_ = nullptr;  // held for the graph's lifetime, never read
+  IMediaSeeking* seeking_ = nullptr;
+};
+
+}  // namespace zelo

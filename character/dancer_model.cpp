@@ -1,0 +1,148 @@
+// The dancer model: part table from zelo.ini, the eighteen meshes, the motion slots, and
+// draw_figure with the planar shadow made from each part's shade mesh.
+#include "character/dancer_model.h"
+
+#include "platform/crt/crt.h"
+#include "platform/win32/profile.h"
+
+namespace zelo {
+
+namespace {
+
+struct PartDefaults {
+  const char* name;  // the key in "mob_file" and "mob_shade", and the stem of the "mob" keys
+  const char* main_file;
+  const char* shade_file;
+};
+
+constexpr std::array<PartDefaults, part_count> part_defaults = {{
+    {"body", "zelo_xb.x", "zelo_sb.x"},
+    {"l_arm", "zelo_xla.x", "zelo_sla.x"},
+    {"l_leg", "zelo_xll.x", "zelo_sll.x"},
+    {"r_arm", "zelo_xra.x", "zelo_sra.x"},
+    {"r_leg", "zelo_xrl.x", "zelo_srl.x"},
+    {"negi", "zelo_xng.x", "zelo_sng.x"},
+    {"head", "zelo_xh.x", "zelo_sh.x"},
+    {"l_head", "zelo_xlh.x", "zelo_slh.x"},
+    {"r_head", "zelo_xrh.x", "zelo_srh.x"},
+}};
+
+std::string profile_text(const char* section, const std::string& key, const char* fallback,
+                         const std::string& settings_path) {
+  std::string value;
+  GetPrivateProfileStringA(section, key.c_str(), fallback, &value, settings_path.c_str());
+  return value;
+}
+
+float profile_real(const std::string& key, const std::string& settings_path) {
+  return static_cast<float>(atof(profile_text("mob", key, nullptr, settings_path).c_str()));
+}
+
+PartOffsets part_offsets(const PartTable& table) {
+  PartOffsets offsets;
+  for (int p = 0; p < part_count; ++p) offsets[p] = table[p].part_offset;
+  return offsets;
+}
+
+std::unique_ptr<MeshResource> load_mesh(IDirect3DDevice9* device, const std::string& path) {
+  auto mesh = std::make_unique<MeshResource>();
+  mesh->load(device, path);
+  return mesh;
+}
+
+// The shadow leans by a fixed tilt in world orientation, is flattened onto y = 0 and lifted
+// 0.1 so it is not drawn into the floor.
+D3DXMATRIX shadow_drop() {
+  D3DXMATRIX lean, flatten, lift, drop;
+  D3DXMatrixRotationYawPitchRoll(&lean, 0.0f, 0.5f, 0.3f);
+  D3DXMatrixScaling(&flatten, 1.0f, 0.0f, 1.0f);
+  D3DXMatrixTranslation(&lift, 0.0f, 0.1f, 0.0f);
+  D3DXMatrixMultiply(&drop, &lean, &flatten);
+  D3DXMatrixMultiply(&drop, &drop, &lift);
+  return drop;
+}
+
+const D3DXMATRIX& rest_pose() {
+  static const D3DXMATRIX identity = [] {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    return m;
+  }();
+  return identity;
+}
+
+}  // namespace
+
+PartTable read_part_table(const std::string& settings_path) {
+  PartTable table;
+  for (int p = 0; p < part_count; ++p) {
+    const PartDefaults& part = part_defaults[p];
+    PartTableRow& row = table[p];
+    row.main_file = profile_text("mob_file", part.name, part.main_file, settings_path);
+    row.shade_file = profile_text("mob_shade", part.name, part.shade_file, settings_path);
+    const std::string stem = part.name;
+    row.part_offset.x = profile_real(stem + "_x", settings_path);
+    row.part_offset.y = profile_real(stem + "_y", settings_path);
+    row.part_offset.z = profile_real(stem + "_z", settings_path);
+  }
+  return table;
+}
+
+DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
+    : device_(device), part_table_(read_part_table(exe_dir + "zelo.ini")),
+      shadow_drop_(shadow_drop()) {
+  for (int p = 0; p < part_count; ++p) {
+    part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);
+    shade_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].shade_file);
+  }
+}
+
+DancerModel::~DancerModel() {
+  for (auto& motion : motions_) motion.reset();
+  for (int p = 0; p < part_count; ++p) {
+    part_meshes_[p].reset();
+    shade_meshes_[p].reset();
+  }
+}
+
+int DancerModel::load_motion(const std::string& path) {
+  if (motion_count_ >= motion_slots) return 0;
+  auto clip = std::make_unique<MotionClip>();
+  clip->load(path);
+  clip->build_poses(part_offsets(part_table_));
+  motions_[motion_count_] = std::move(clip);
+  return ++motion_count_;
+}
+
+const MotionClip* DancerModel::clip_for(int motion_index) const {
+  if (motion_index < 0 || motion_index >= motion_count_) motion_index = 0;
+  const MotionClip* clip = motions_[motion_index].get();
+  return clip != nullptr && clip->frame_count() > 0 ? clip : nullptr;
+}
+
+int DancerModel::frame_count(int motion_index) const {
+  const MotionClip* clip = clip_for(motion_index);
+  return clip != nullptr ? clip->frame_count() : 0;
+}
+
+void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw, float roll,
+                              int motion_index, unsigned frame) const {
+  const MotionClip* clip = clip_for(motion_index);
+  D3DXMATRIX place, turn, figure, shadow;
+  D3DXMatrixTranslation(&place, x, y, z);
+  D3DXMatrixRotationYawPitchRoll(&turn, yaw, pitch, roll);
+  D3DXMatrixMultiply(&figure, &turn, &place);
+  // The lean comes after the turn, so the shadow's shape turns with the figure but its
+  // direction does not.
+  D3DXMatrixMultiply(&shadow, &turn, &shadow_drop_);
+  D3DXMatrixMultiply(&shadow, &shadow, &place);
+
+  D3DXMATRIX world;
+  for (int p = 0; p < part_count; ++p) {
+    const D3DXMATRIX& pose = clip != nullptr ? clip->part_pose(frame, PartId(p)) : rest_pose();
+    part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure));
+    shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow));
+  }
+}
+
+}  // namespace zelo

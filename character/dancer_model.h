@@ -1,0 +1,75 @@
+// The one nine-part dancer every figure on screen is drawn from: its part table, a main and a
+// shade mesh per part, up to five dance motions, and the drawing of a placed, posed figure with
+// its flattened shadow.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "character/motion_clip.h"
+#include "character/part_id.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/math.h"
+#include "render/mesh_resource.h"
+
+namespace zelo {
+
+struct PartTableRow {
+  std::string main_file;   // relative to the program's directory
+  std::string shade_file;  // ditto
+  D3DXVECTOR3 part_offset;  // the part's pivot in model space
+};
+
+using PartTable = std::array<PartTableRow, part_count>;
+
+// The part table from the settings file: "mob_file" and "mob_shade" name each part's meshes
+// (key = part name, built-in names when missing), "mob" holds the pivots ("body_x" ...; 0 when
+// missing or not a number). A configured file name is used whole, at any length.
+PartTable read_part_table(const std::string& settings_path);
+
+class DancerModel {
+ public:
+  static constexpr int motion_slots = 5;
+
+  // Reads the part table from exe_dir + "zelo.ini" and loads the eighteen meshes from exe_dir.
+  // A mesh that does not load stays empty: that part, or its shadow, is not seen. `device` is
+  // used, not owned.
+  DancerModel(IDirect3DDevice9* device, const std::string& exe_dir);
+  ~DancerModel();
+  DancerModel(const DancerModel&) = delete;
+  DancerModel& operator=(const DancerModel&) = delete;
+
+  // Loads a motion file into the next slot and builds its poses from the part pivots. The slot
+  // is taken even when the file does not load (that slot then shows the rest pose), so later
+  // files keep their slot numbers. Returns the new motion_count, or 0 when all slots are taken.
+  int load_motion(const std::string& path);
+
+  // Draws the nine parts, each followed by its shadow: the posed part turned by yaw, pitch and
+  // roll and moved to (x, y, z); the shadow flattened onto the plane 0.1 above y, leaning the
+  // same way whatever the figure's heading. A slot outside the filled ones dances slot 0; the
+  // motion loops over `frame`.
+  void draw_figure(float x, float y, float z, float pitch, float yaw, float roll,
+                   int motion_index, unsigned frame) const;
+
+  // Frames of the motion draw_figure dances for `motion_index`; 0 when that is the rest pose.
+  int frame_count(int motion_index) const;
+
+  const PartTable& part_table() const { return part_table_; }
+  int motion_count() const { return motion_count_; }
+
+ private:
+  // The clip that motion_index dances, after the fallback to slot 0; null for the rest pose.
+  const MotionClip* clip_for(int motion_index) const;
+
+  IDirect3DDevice9* device_;
+  PartTable part_table_;
+  std::array<std::unique_ptr<MeshResource>, part_count> part_meshes_;
+  std::array<std::unique_ptr<MeshResource>, part_count> shade_meshes_;
+  std::array<std::unique_ptr<MotionClip>, motion_slots> motions_;
+  int motion_count_ = 0;
+  // The shadow's fixed lean, flattening and lift, the same for every part of every figure.
+  D3DXMATRIX shadow_drop_;
+};
+
+}  // namespace zelo

@@ -1,0 +1,212 @@
+// The five formations. Scatter values are dealt in a fixed order per frame, so every dancer
+// keeps its own offsets from frame to frame; nothing here allocates.
+#include "show/scenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+#include "show/scatter.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr float pi = 3.14159f;
+constexpr float two_pi = 6.28318f;
+constexpr int centre_motion = 1;
+
+const D3DXMATRIX& identity() {
+  static const D3DXMATRIX m = [] {
+    D3DXMATRIX i;
+    D3DXMatrixIdentity(&i);
+    return i;
+  }();
+  return m;
+}
+
+// Angles that grow with the clock are reduced to one turn in double precision before they
+// become floats; in single precision they would move in visible jumps after a day or so.
+float within_one_turn(double radians) {
+  return static_cast<float>(std::fmod(radians, 2.0 * std::numbers::pi));
+}
+
+// One motion frame per 60 ms.
+unsigned motion_frame(const ShowState& state) { return state.now_ms / 60u; }
+
+unsigned formation_rows(const ShowState& state) {
+  return std::min(state.crowd_count, max_formation_rows);
+}
+
+void draw_background(const MeshResource& background, const SceneObjects& objects) {
+  background.draw(objects.device, identity());
+}
+
+// Every formation but the sphere: the director's camera over the floor.
+void begin_on_floor(const ShowState& state, const SceneObjects& objects) {
+  apply_camera(state, objects.device, objects.screen_width, objects.screen_height);
+  draw_background(objects.background_xbs, objects);
+}
+
+// Rings turn by half a figure spacing per second, except under variation 4.
+float ring_turn(float step, const ShowState& state) {
+  if (state.variation == 4) return 0.0f;
+  const double tenths = state.now_ms / 100.0;
+  return within_one_turn(step * tenths / 20.0);
+}
+
+// Ring i holds 5 (i + 1) figures at radius 2.5 (i + 1), each facing along the ring. Each
+// figure takes two scatter values: its angle jitter, then its frame offset.
+void draw_ring(unsigned ring, const ShowState& state, const SceneObjects& objects,
+               float offset_scale) {
+  const float radius = static_cast<float>(ring + 1) * 2.5f;
+  const unsigned figures = 5 * (ring + 1);
+  const float step = two_pi / static_cast<float>(figures);
+  const float turn = ring_turn(step, state);
+  const D3DXVECTOR3 start(radius, 0.0f, 0.0f);
+  for (unsigned j = 0; j < figures; ++j) {
+    const float angle = static_cast<float>(j) * step + turn + scatter_next(step / 2.0f);
+    D3DXMATRIX around;
+    D3DXMatrixRotationY(&around, angle);
+    D3DXVECTOR4 position;
+    D3DXVec3Transform(&position, &start, &around);
+    const auto offset = static_cast<unsigned>(static_cast<int>(scatter_next(offset_scale)));
+    objects.dancer_model.draw_figure(position.x, position.y, position.z, 0.0f, angle, 0.0f,
+                                     state.variation, motion_frame(state) + offset);
+  }
+}
+
+// The projection apply_camera sets for the other scenes.
+void set_projection(const SceneObjects& objects) {
+  const float aspect = objects.screen_width > 0 && objects.screen_height > 0
+                           ? static_cast<float>(objects.screen_width) /
+                                 static_cast<float>(objects.screen_height)
+                           : 1.0f;
+  D3DXMATRIX projection;
+  D3DXMatrixPerspectiveFovLH(&projection, std::numbers::pi_v<float> / 4.0f, aspect, 0.1f,
+                             5000.0f);
+  objects.device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+// Scene 1's camera circles the sphere once in about 16 s, looking at a point above its centre.
+void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
+  const float theta = within_one_turn(state.now_ms * static_cast<double>(pi) / 8000.0);
+  D3DXMATRIX around;
+  D3DXMatrixRotationY(&around, theta);
+  const D3DXVECTOR3 start(0.0f, 20.0f, -20.0f);
+  D3DXVECTOR4 eye4;
+  D3DXVec3Transform(&eye4, &start, &around);
+  const D3DXVECTOR3 eye(eye4.x, eye4.y, eye4.z), at(0.0f, 5.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+  D3DXMATRIX view;
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  objects.device->SetTransform(D3DTS_VIEW, &view);
+  set_projection(objects);
+}
+
+// All items rock together through -10, -5, 0, 5, 10, 10, 5, 0, -5, -10 degrees each second.
+float rocking_tilt(const ShowState& state) {
+  int s = static_cast<int>((state.now_ms / 100u) % 10u);
+  if (s >= 5) s = 9 - s;
+  return static_cast<float>(s - 2) * 5.0f * pi / 180.0f;
+}
+
+// The items of one circle of the sphere; scatter values in the order spin, polar, around.
+void draw_item_ring(int ring, const D3DXMATRIX& rock, const SceneObjects& objects) {
+  const float polar = static_cast<float>(ring + 1) * pi * 2.0f / 102.0f;
+  D3DXMATRIX tilt_to_ring;
+  D3DXMatrixRotationZ(&tilt_to_ring, polar);
+  const D3DXVECTOR3 top(0.0f, 10.0f, 0.0f);
+  D3DXVECTOR4 p;
+  D3DXVec3Transform(&p, &top, &tilt_to_ring);
+  // A fraction of an item still makes one.
+  const float items = 6.0f * std::fabs(p.x);
+  const float step = two_pi / items;
+
+  D3DXMATRIX lift;
+  D3DXMatrixTranslation(&lift, 0.0f, 10.0f, 0.0f);
+  D3DXMATRIX spin, to_polar, around, world;
+  for (int j = 0; static_cast<float>(j) < items; ++j) {
+    D3DXMatrixRotationY(&spin, scatter_next(two_pi));
+    D3DXMatrixRotationZ(&to_polar, scatter_next(step / 2.0f) + polar);
+    D3DXMatrixRotationY(&around, static_cast<float>(j) * step + scatter_next(step / 2.0f));
+    D3DXMatrixMultiply(&world, &rock, &spin);
+    D3DXMatrixMultiply(&world, &world, &lift);
+    D3DXMatrixMultiply(&world, &world, &to_polar);
+    D3DXMatrixMultiply(&world, &world, &around);
+    objects.background_xb3.draw(objects.device, world);
+  }
+}
+
+// Dancers file along each track, 3 units apart, at 2 units per second, all in step.
+void walk_tracks(std::span<const PathTrack* const> tracks, const ShowState& state,
+                 const SceneObjects& objects) {
+  const double offset = state.now_ms / 500.0;
+  for (const PathTrack* track : tracks) {
+    for (int k = 0; k < track->figure_count(); ++k) {
+      D3DXVECTOR3 position, heading;
+      if (!track->sample(offset, k, &position, &heading)) continue;
+      objects.dancer_model.draw_figure(position.x, position.y, position.z, heading.x,
+                                       heading.y, heading.z, state.variation,
+                                       motion_frame(state));
+    }
+  }
+}
+
+}  // namespace
+
+void draw_scene_0(const ShowState& state, const SceneObjects& objects) {
+  begin_on_floor(state, objects);
+  objects.dancer_model.draw_figure(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, centre_motion,
+                                   motion_frame(state));
+  scatter_reset();
+  // Each dancer starts its dance at its own frame of the crowd's clip.
+  const auto offset_scale = static_cast<float>(objects.dancer_model.frame_count(state.variation));
+  const unsigned rings = formation_rows(state);
+  for (unsigned i = 0; i < rings; ++i) draw_ring(i, state, objects, offset_scale);
+}
+
+void draw_scene_1(const ShowState& state, const SceneObjects& objects) {
+  set_orbit_camera(state, objects);
+  draw_background(objects.background_xb2, objects);
+  objects.dancer_model.draw_figure(0.0f, 10.0f, 0.0f, 0.0f, 2.1f, 0.0f, state.variation,
+                                   motion_frame(state));
+  scatter_reset();
+  D3DXMATRIX rock;
+  D3DXMatrixRotationX(&rock, rocking_tilt(state));
+  for (int ring = 0; ring < 100; ++ring) draw_item_ring(ring, rock, objects);
+}
+
+void draw_scene_2(const ShowState& state, const SceneObjects& objects) {
+  begin_on_floor(state, objects);
+  scatter_reset();
+  const unsigned rows = formation_rows(state);
+  for (unsigned i = 0; i < rows; ++i) {
+    for (unsigned j = 0; j < rows; ++j) {
+      objects.dancer_model.draw_figure(-3.0f * static_cast<float>(i), 0.0f,
+                                       3.0f * static_cast<float>(j), 0.0f, 0.0f, 0.0f,
+                                       state.variation, motion_frame(state));
+    }
+  }
+}
+
+void draw_scene_3(const ShowState& state, const SceneObjects& objects) {
+  begin_on_floor(state, objects);
+  walk_tracks(objects.tracks_of_scene_3, state, objects);
+}
+
+void draw_scene_4(const ShowState& state, const SceneObjects& objects) {
+  begin_on_floor(state, objects);
+  walk_tracks(objects.tracks_of_scene_4, state, objects);
+}
+
+void draw_scene(int scene, const ShowState& state, const SceneObjects& objects) {
+  using Formation = void (*)(const ShowState&, const SceneObjects&);
+  static constexpr std::array<Formation, 5> formations = {
+      draw_scene_0, draw_scene_1, draw_scene_2, draw_scene_3, draw_scene_4,
+  };
+  if (scene < 0 || scene >= static_cast<int>(formations.size())) return;
+  formations[scene](state, objects);
+}
+
+}  // namespace zelo

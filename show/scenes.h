@@ -1,0 +1,43 @@
+// The five formations of the crowd: rings round a centre dancer, a dancer on a sphere of rocking
+// items under an orbiting camera, a square, and dancers filing along four or seven closed paths.
+// Each frame every formation recomputes everything from the show state and draws.
+#pragma once
+
+#include <array>
+
+#include "character/dancer_model.h"
+#include "platform/d3d9/d3d9.h"
+#include "render/mesh_resource.h"
+#include "show/director.h"
+#include "show/path_track.h"
+
+namespace zelo {
+
+// What the formations draw with, all made at start-up and alive while the show runs.
+struct SceneObjects {
+  IDirect3DDevice9* device;
+  int screen_width;
+  int screen_height;
+  const DancerModel& dancer_model;
+  const MeshResource& background_xbs;
+  const MeshResource& background_xb2;
+  const MeshResource& background_xb3;
+  std::array<const PathTrack*, 4> tracks_of_scene_3;  // tm, ti, tk, tu
+  std::array<const PathTrack*, 7> tracks_of_scene_4;  // th1 ... th7
+};
+
+// The most rings (scene 0) or rows (scene 2) drawn. A schedule can set any crowd_count (a "-1"
+// reads as 4294967295), and the written loops would then run for hours; 200 rings are already
+// 100,501 dancers.
+constexpr unsigned max_formation_rows = 200;
+
+void draw_scene_0(const ShowState& state, const SceneObjects& objects);  // rings
+void draw_scene_1(const ShowState& state, const SceneObjects& objects);  // sphere
+void draw_scene_2(const ShowState& state, const SceneObjects& objects);  // square
+void draw_scene_3(const ShowState& state, const SceneObjects& objects);  // four tracks
+void draw_scene_4(const ShowState& state, const SceneObjects& objects);  // seven tracks
+
+// The formation `scene` names; any other number draws nothing at all.
+void draw_scene(int scene, const ShowState& state, const SceneObjects& objects);
+
+}  // namespace zelo

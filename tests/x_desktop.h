@@ -1,0 +1,68 @@
+// A private X display for end-to-end tests of the program's windows: an Xvfb server of the
+// test's own, programs started on it, and xdotool standing in for the person at it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace zelo::test {
+
+// A program running beside the test, its output kept in files; killed if still running at the end.
+class ChildProcess {
+ public:
+  // Looks `argv[0]` up on PATH and runs it in the test's environment changed by `env_changes`:
+  // "NAME=value" sets a variable, a bare "NAME" removes it.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool running();
+  // The exit code once it has ended (-1 for a signal), or nothing if it still runs after `seconds`.
+  std::optional<int> wait(double seconds);
+  std::string output() const;
+  std::string errors() const;
+
+ private:
+  TempDir scratch_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+class XDesktop {
+ public:
+  XDesktop();  // display() is empty when no server could be started
+  ~XDesktop();
+  XDesktop(const XDesktop&) = delete;
+  XDesktop& operator=(const XDesktop&) = delete;
+
+  const std::string& display() const { return display_; }
+  std::string display_env() const { return "DISPLAY=" + display_; }
+
+  // Runs xdotool with `args` on this display and returns what it printed.
+  std::string xdotool(const std::vector<std::string>& args) const;
+  // The first mapped window whose name matches the regular expression, waiting up to `seconds`.
+  std::optional<std::string> wait_for_window(const std::string& name_pattern,
+                                             double seconds) const;
+  bool window_shown(const std::string& name_pattern) const;
+
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Geometry geometry(const std::string& window) const;
+  // What a window manager sends the program when the window's close box is clicked.
+  void click_close_box(const std::string& window) const;
+  // The window states the program asked for (_NET_WM_STATE), as atom names.
+  std::vector<std::string> window_states(const std::string& window) const;
+
+ private:
+  pid_t server_ = -1;
+  std::string display_;
+};
+
+}  // namespace zelo::test
