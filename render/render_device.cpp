@@ -7,8 +7,11 @@
 namespace zelo {
 
 RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed)
-    : width_(width), height_(height) {
-  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    : RenderDevice(window, width, height, windowed, Direct3DCreate9(D3D_SDK_VERSION)) {}
+
+RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed,
+                           IDirect3D9* d3d)
+    : width_(width), height_(height), d3d_(d3d) {
   if (d3d_ == nullptr) return;
   D3DDISPLAYMODE mode{};
   if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;

@@ -11,6 +11,8 @@ class RenderDevice {
  public:
   // Never fails outright: when no device can be had, device() is null.
   RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed);
+  // The same on a given Direct3D object, which it takes over (tests pass one that records).
+  RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed, IDirect3D9* d3d);
   ~RenderDevice();
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;

@@ -1,0 +1,106 @@
+// The frame driver on a recording device: the order of a frame's calls, one Reset after each
+// failed Present, and a frame whose scene cannot begin still presented.
+#include <gtest/gtest.h>
+
+#include "app/frame.h"
+#include "memory_device.h"
+#include "platform/mm/clock.h"
+
+namespace zelo::test {
+namespace {
+
+// Hands out the recording device as the one device there is.
+class RecordingDirect3D final : public IDirect3D9 {
+ public:
+  explicit RecordingDirect3D(IDirect3DDevice9* device) : device_(device) {}
+  DWORD Release() override {
+    delete this;
+    return 0;
+  }
+  HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
+    *mode = {640, 480, 60, D3DFMT_X8R8G8B8};
+    return S_OK;
+  }
+  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
+                       IDirect3DDevice9** device) override {
+    *device = device_;
+    return S_OK;
+  }
+
+ private:
+  ~RecordingDirect3D() = default;
+  IDirect3DDevice9* device_;
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() {
+    set_virtual_time(1000);
+    saver.render_device =
+        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
+    saver.dancer_model = std::make_unique<DancerModel>(&device, "/nonexistent/");
+    for (auto* mesh : {&saver.background_xbs, &saver.background_xb2, &saver.background_xb3}) {
+      *mesh = std::make_unique<MeshResource>();
+    }
+    for (auto* track : {&saver.track_tm, &saver.track_ti, &saver.track_tk, &saver.track_tu}) {
+      *track = std::make_unique<PathTrack>();
+    }
+    for (auto& track : saver.track_th) track = std::make_unique<PathTrack>();
+    saver.show_state.schedule_table.rows = {{-1, 0, 0, 0}};
+    saver.show_state.camera_table.rows = {{0, 0, 5, -10, 0, 0, 0}};
+    saver.show_state.scene = 9;  // no formation: the frame is the clear and the status line
+    device.calls.clear();
+  }
+  ~FrameTest() override { use_real_time(); }
+
+  std::vector<std::string> frame_calls() {
+    device.calls.clear();
+    render_frame(saver);
+    std::vector<std::string> names;
+    for (const DeviceCall& c : device.calls) names.push_back(c.name);
+    return names;
+  }
+
+  MemoryDevice device;
+  Saver saver;
+};
+
+TEST_F(FrameTest, ClearsBeginsEndsAndPresents) {
+  const std::vector<std::string> expected = {"Clear", "BeginScene", "EndScene", "Present"};
+  EXPECT_EQ(frame_calls(), expected);
+  EXPECT_EQ(device.calls.front().value, 0xFF0000FFu);
+  EXPECT_EQ(device.calls.front().state, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+}
+
+TEST_F(FrameTest, EachFailedPresentIsFollowedByExactlyOneReset) {
+  device.results["Present"] = D3DERR_DEVICELOST;
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::vector<std::string> calls = frame_calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "Present");
+    EXPECT_EQ(calls.back(), "Reset");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Reset"), 1);
+  }
+  device.results.erase("Present");
+  const std::vector<std::string> calls = frame_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Reset"), 0);
+}
+
+TEST_F(FrameTest, AFrameWhoseSceneCannotBeginIsStillPresented) {
+  device.results["BeginScene"] = D3DERR_INVALIDCALL;
+  saver.show_state.scene = 0;
+  const std::vector<std::string> expected = {"Clear", "BeginScene", "Present"};
+  EXPECT_EQ(frame_calls(), expected);
+}
+
+TEST(StatusLine, ShowsRateSecondsOfThePassAndProgress) {
+  ShowState s;
+  s.fps = 59.944f;
+  s.now_ms = 5u;
+  s.schedule_start_ms = 0xFFFFFFFFu - 12'000u;  // the pass began before the clock wrapped
+  s.move_progress = 37;
+  EXPECT_EQ(status_line(s), "flm 59.94 /sec, 12 sec, 37");
+}
+
+}  // namespace
+}  // namespace zelo::test
