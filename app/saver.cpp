@@ -114,6 +114,7 @@ void run_message_loop(Saver& s, FrameCapture* capture) {
       continue;
     }
     render_frame(s, capture);
+    if (s.music_player && s.music_player->has_ended()) s.music_player->rewind_and_play();
     if (capture != nullptr) {
       ++frames;
       set_virtual_time(static_cast<DWORD>(std::llround(frames * 1000.0 / s.options.fps)));
@@ -134,6 +135,7 @@ void shut_down(Saver& s) {
   s.track_tk.reset();
   s.track_tu.reset();
   for (auto& track : s.track_th) track.reset();
+  s.music_player.reset();
   s.background_xbs.reset();
   s.background_xb2.reset();
   s.background_xb3.reset();
@@ -183,6 +185,11 @@ bool start_show(Saver& s, int* exit_code) {
   }
   place_camera_on_first_key(s.show_state);
   load_tracks(s);
+  // A capture runs on a virtual clock, faster or slower than the music: it renders silently.
+  if (!s.options.capture_dir) {
+    s.music_player = std::make_unique<MusicPlayer>(s.exe_dir + s.settings.mp3);
+    s.music_player->rewind_and_play();
+  }
   if (s.settings.windowed == 1 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);
   ShowCursor(false);
   return true;

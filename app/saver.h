@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "audio/music_player.h"
 #include "character/dancer_model.h"
 #include "platform/d3dx9/font.h"
 #include "platform/win32/window.h"
@@ -31,6 +32,7 @@ struct Saver {
   ShowState show_state;
   std::unique_ptr<PathTrack> track_tm, track_ti, track_tk, track_tu;
   std::array<std::unique_ptr<PathTrack>, 7> track_th;
+  std::unique_ptr<MusicPlayer> music_player;  // none in a capture, which renders without sound
   bool loop_ran = false;
 };
 

@@ -2,6 +2,9 @@
 // faces that point the right way, joints inside both parts they join, dances that loop on the
 // beat with the feet on the floor, a script whose camera stays clear of the dancers, paths of
 // the right size, zelo.ini, and a second generator run that writes the same bytes.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,9 +17,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "app/settings.h"
 #include "character/dancer_model.h"
@@ -66,12 +66,26 @@ D3DXMATRIX rigid_inverse(const D3DXMATRIX& m) {
   return inverse;
 }
 
+struct Box {
+  D3DXVECTOR3 low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+};
+
+Box bounds(const std::vector<D3DXVECTOR3>& points) {
+  Box b;
+  for (const D3DXVECTOR3& p : points) {
+    b.low = {std::fmin(b.low.x, p.x), std::fmin(b.low.y, p.y), std::fmin(b.low.z, p.z)};
+    b.high = {std::fmax(b.high.x, p.x), std::fmax(b.high.y, p.y), std::fmax(b.high.z, p.z)};
+  }
+  return b;
+}
+
 // A mesh as the saver's loader delivers it: triangles with their corners in drawing order, and
 // the texture each material names.
 struct LoadedMesh {
   bool loaded = false;
   std::vector<Face> faces;
   std::vector<std::string> textures;
+  Box box;  // round all corners
 
   std::vector<D3DXVECTOR3> corners() const {
     std::vector<D3DXVECTOR3> out;
@@ -126,6 +140,7 @@ LoadedMesh load_mesh(const std::string& name) {
   mesh->UnlockVertexBuffer();
   mesh->Release();
   materials->Release();
+  out.box = bounds(out.corners());
   return out;
 }
 
@@ -150,6 +165,11 @@ int faces_facing(const LoadedMesh& mesh, const D3DXVECTOR3& viewpoint) {
 // Inside any of the closed pieces a part is made of: along a ray, every piece that holds the
 // point is left once more than it is entered.
 bool inside(const LoadedMesh& mesh, const D3DXVECTOR3& point) {
+  const Box& b = mesh.box;
+  if (point.x < b.low.x || point.y < b.low.y || point.z < b.low.z || point.x > b.high.x ||
+      point.y > b.high.y || point.z > b.high.z) {
+    return false;
+  }
   const D3DXVECTOR3 ray = D3DXVECTOR3(0.31f, 0.83f, 0.46f) * (1.0f / length({0.31f, 0.83f, 0.46f}));
   int depth = 0;
   for (const Face& f : mesh.faces) {
@@ -165,19 +185,6 @@ bool inside(const LoadedMesh& mesh, const D3DXVECTOR3& point) {
     depth += dot(ray, cross(e1, e2)) > 0.0f ? 1 : -1;
   }
   return depth > 0;
-}
-
-struct Box {
-  D3DXVECTOR3 low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
-};
-
-Box bounds(const std::vector<D3DXVECTOR3>& points) {
-  Box b;
-  for (const D3DXVECTOR3& p : points) {
-    b.low = {std::fmin(b.low.x, p.x), std::fmin(b.low.y, p.y), std::fmin(b.low.z, p.z)};
-    b.high = {std::fmax(b.high.x, p.x), std::fmax(b.high.y, p.y), std::fmax(b.high.z, p.z)};
-  }
-  return b;
 }
 
 // The character as the saver assembles it: part table, meshes and the five clips.
@@ -381,11 +388,11 @@ TEST_F(GeneratedCharacter, HandsAndFlagStayOutOfHeadAndBody) {
 TEST_F(GeneratedCharacter, TheCentreDancersClipSwingsTheFlagAndTheClipsDiffer) {
   // The flag's knob, its highest corner at rest, sweeps a wide arc in clip 1.
   std::vector<D3DXVECTOR3> rest = main_meshes[negi].corners();
-  const D3DXVECTOR3 knob = *std::max_element(rest.begin(), rest.end(), [](auto& a, auto& b) {
-    return a.y < b.y;
-  });
+  const D3DXVECTOR3 knob =
+      *std::max_element(rest.begin(), rest.end(), [](auto& a, auto& b) { return a.y < b.y; });
   std::vector<D3DXVECTOR3> sweep;
-  for (int f = 0; f < clips[1]->frame_count(); ++f) sweep.push_back(moved(knob, clips[1]->part_pose(f, negi)));
+  for (int f = 0; f < clips[1]->frame_count(); ++f)
+    sweep.push_back(moved(knob, clips[1]->part_pose(f, negi)));
   const Box arc = bounds(sweep);
   EXPECT_GT(length(arc.high - arc.low), 1.0f);
 
@@ -475,8 +482,7 @@ TEST(GeneratedShow, TheStageHoldsTheWidestFormations) {
 // (within the reach of a dancer's flag and below the top of a jump).
 class CrowdClearance {
  public:
-  CrowdClearance()
-      : scene_3_(load_tracks(scene_3_tracks)), scene_4_(load_tracks(scene_4_tracks)) {}
+  CrowdClearance() : scene_3_(load_tracks(scene_3_tracks)), scene_4_(load_tracks(scene_4_tracks)) {}
 
   bool clear(const ShowState& s, const D3DXVECTOR3& eye) const {
     if (eye.y > dancer_top) return true;

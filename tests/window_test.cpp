@@ -134,6 +134,15 @@ TEST_F(WindowTest, ClosingDestroysTheWindowThroughTheDefaultProcedure) {
   window = nullptr;
 }
 
+TEST_F(WindowTest, ATerminationSignalEndsTheLoop) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;  // what SDL makes of SIGINT and SIGTERM
+  push(quit);
+  const std::vector<MSG> taken = drain();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back().message, static_cast<UINT>(WM_QUIT));
+}
+
 TEST_F(WindowTest, QuitEndsTheLoopWithItsCode) {
   PostQuitMessage(3);
   const std::vector<MSG> taken = drain();

@@ -57,7 +57,7 @@ class IMediaSeeking : public IUnknown {
   // Absolute positioning only. A running graph plays on from the new current position at once
   // (from the start again after it has finished); a graph not yet run starts from it. The piece
   // always plays to its end: a stop other than the end is E_NOTIMPL, a current position outside
-  // the piece E_INVALIDARG.
+  // the piece E_INVALIDARG. (SDL2_mixer 2.6 seeks in WAV files to whole seconds only.)
   virtual HRESULT SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop,
                                DWORD stop_flags) = 0;
 

@@ -96,6 +96,9 @@ void translate(const SDL_Event& event) {
       if (message) post(window_of_event(event.button.windowID), message, 0, point_param(event.button.x, event.button.y));
       break;
     }
+    case SDL_QUIT:  // SIGINT or SIGTERM, as a screen-saver daemon sends to end its module
+      post(nullptr, WM_QUIT);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) post(window_of_event(event.window.windowID), WM_CLOSE);
       break;

@@ -49,17 +49,26 @@ const D3DXVECTOR3 left_antenna_reach(0.17f, 0.26f, 0.02f);
 // The flag pole leans up, forwards and outwards from the grip.
 const D3DXVECTOR3 pole_axis(-0.25f, 0.72f, -0.62f);
 constexpr float pole_above_grip = 1.0f, pole_below_grip = 0.16f;
+const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
 
 D3DXVECTOR3 mirrored(const D3DXVECTOR3& v) { return {-v.x, v.y, v.z}; }
-
-D3DXVECTOR3 unit(const D3DXVECTOR3& v) {
-  return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
-}
 
 D3DXMATRIX translation(const D3DXVECTOR3& v) {
   D3DXMATRIX m;
   D3DXMatrixTranslation(&m, v.x, v.y, v.z);
   return m;
+}
+
+// A surface of revolution hanging from `origin` along `direction`: the profile's y = 0 lies at
+// the origin and its negative y runs along the direction.
+Mesh hung(const std::vector<ProfilePoint>& profile, int slices, const UvRect& uv,
+          const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
+  return transformed(lathe(profile, slices, uv), hang_towards(direction, origin));
+}
+
+Mesh ellipsoid_at(const D3DXVECTOR3& centre, const D3DXVECTOR3& radii, int slices, int stacks,
+                  const UvRect& uv) {
+  return transformed(ellipsoid(radii, slices, stacks, uv), translation(centre));
 }
 
 // The parts texture is a 4 x 4 grid of 16-texel swatches; a face samples only a swatch's inner
@@ -107,51 +116,41 @@ Mesh body_part() {
 
 Mesh head_part() {
   Mesh part;
-  part.add(transformed(ellipsoid(head_radii, 14, 8, whole), translation(head_centre)),
-           head_texture);
+  part.add(ellipsoid_at(head_centre, head_radii, 14, 8, whole), head_texture);
   return part;
 }
 
 // A sleeve hanging from the shoulder to the hand, and the hand.
 Mesh arm_part(const D3DXVECTOR3& shoulder, const D3DXVECTOR3& hand) {
-  const D3DXVECTOR3 reach = hand - shoulder;
-  const float length = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
+  const float reach = length(hand - shoulder);
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.10f}, {0.10f, 0.03f}, {0.08f, -length + 0.14f},
-                              {0.0f, -length + 0.08f}},
-                             6, sleeve_swatch),
-                       hang_towards(reach, shoulder)),
+  part.add(hung({{0.0f, 0.10f}, {0.10f, 0.03f}, {0.08f, 0.14f - reach}, {0.0f, 0.08f - reach}}, 6,
+                sleeve_swatch, shoulder, hand - shoulder),
            parts_texture);
-  part.add(transformed(ellipsoid({0.10f, 0.10f, 0.10f}, 6, 3, skin_swatch), translation(hand)),
-           parts_texture);
+  part.add(ellipsoid_at(hand, {0.10f, 0.10f, 0.10f}, 6, 3, skin_swatch), parts_texture);
   return part;
 }
 
 // A stout leg from inside the tunic down to a rounded shoe.
 Mesh leg_part(const D3DXVECTOR3& hip) {
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.08f}, {0.105f, 0.03f}, {0.085f, -0.50f}, {0.0f, -0.56f}},
-                             6, leggings_swatch),
-                       translation(hip)),
+  part.add(hung({{0.0f, 0.08f}, {0.105f, 0.03f}, {0.085f, -0.50f}, {0.0f, -0.56f}}, 6,
+                leggings_swatch, hip, down),
            parts_texture);
-  part.add(transformed(ellipsoid({0.12f, 0.095f, 0.175f}, 8, 3, shoe_swatch),
-                       translation({hip.x, 0.095f, -0.045f})),
+  part.add(ellipsoid_at({hip.x, 0.095f, -0.045f}, {0.12f, 0.095f, 0.175f}, 8, 3, shoe_swatch),
            parts_texture);
   return part;
 }
 
-// A thin stalk from just inside the head out to a round bobble.
+// A thin stalk from the bobble down to just inside the head, and the bobble.
 Mesh antenna_part(const D3DXVECTOR3& root, const D3DXVECTOR3& reach) {
   const D3DXVECTOR3 tip = root + reach;
-  const float length = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
+  const float stalk = length(reach);
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.0f}, {0.032f, -0.02f}, {0.04f, -length - 0.02f},
-                              {0.0f, -length - 0.06f}},
-                             4, hair_swatch),
-                       hang_towards(-reach, tip)),
+  part.add(hung({{0.0f, 0.0f}, {0.032f, -0.02f}, {0.04f, -stalk - 0.02f}, {0.0f, -stalk - 0.06f}},
+                4, hair_swatch, tip, -reach),
            parts_texture);
-  part.add(transformed(ellipsoid({0.09f, 0.09f, 0.09f}, 6, 3, bobble_swatch), translation(tip)),
-           parts_texture);
+  part.add(ellipsoid_at(tip, {0.09f, 0.09f, 0.09f}, 6, 3, bobble_swatch), parts_texture);
   return part;
 }
 
@@ -162,12 +161,12 @@ struct PoleFrame {
 
 PoleFrame pole_frame(const D3DXVECTOR3& grip) {
   PoleFrame f;
-  f.axis = unit(pole_axis);
+  f.axis = normalized(pole_axis);
   f.top = grip + f.axis * pole_above_grip;
   // The figure's right, with the part along the pole taken out.
   const D3DXVECTOR3 right(-1.0f, 0.0f, 0.0f);
   const float along = right.x * f.axis.x;
-  f.out = unit(right - f.axis * along);
+  f.out = normalized(right - f.axis * along);
   return f;
 }
 
@@ -175,14 +174,12 @@ PoleFrame pole_frame(const D3DXVECTOR3& grip) {
 // as if it fluttered.
 Mesh flag_part(const D3DXVECTOR3& grip) {
   const PoleFrame f = pole_frame(grip);
-  const float length = pole_above_grip + pole_below_grip;
+  const float pole = pole_above_grip + pole_below_grip;
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.0f}, {0.03f, -0.02f}, {0.03f, -length}, {0.0f, -length - 0.02f}},
-                             5, wood_swatch),
-                       hang_towards(-f.axis, f.top)),
+  part.add(hung({{0.0f, 0.0f}, {0.03f, -0.02f}, {0.03f, -pole}, {0.0f, -pole - 0.02f}}, 5,
+                wood_swatch, f.top, -f.axis),
            parts_texture);
-  part.add(transformed(ellipsoid({0.05f, 0.05f, 0.05f}, 5, 3, bobble_swatch),
-                       translation(f.top + f.axis * 0.04f)),
+  part.add(ellipsoid_at(f.top + f.axis * 0.04f, {0.05f, 0.05f, 0.05f}, 5, 3, bobble_swatch),
            parts_texture);
 
   const D3DXVECTOR3 hoist_top = f.top - f.axis * 0.06f, hoist_foot = f.top - f.axis * 0.40f;
@@ -210,52 +207,44 @@ Mesh shade_of_body() {
 
 Mesh shade_of_head() {
   Mesh part;
-  part.add(transformed(ellipsoid(head_radii, 8, 4, whole), translation(head_centre)),
-           shade_texture);
+  part.add(ellipsoid_at(head_centre, head_radii, 8, 4, whole), shade_texture);
   return part;
 }
 
 Mesh shade_of_arm(const D3DXVECTOR3& shoulder, const D3DXVECTOR3& hand) {
-  const D3DXVECTOR3 reach = hand - shoulder;
-  const float length = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
+  const float reach = length(hand - shoulder);
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.10f}, {0.10f, 0.0f}, {0.10f, -length}, {0.0f, -length - 0.1f}},
-                             4, whole),
-                       hang_towards(reach, shoulder)),
+  part.add(hung({{0.0f, 0.10f}, {0.10f, 0.0f}, {0.10f, -reach}, {0.0f, -reach - 0.1f}}, 4, whole,
+                shoulder, hand - shoulder),
            shade_texture);
   return part;
 }
 
 Mesh shade_of_leg(const D3DXVECTOR3& hip) {
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.08f}, {0.10f, 0.0f}, {0.09f, -0.52f}, {0.0f, -0.58f}}, 4,
-                             whole),
-                       translation(hip)),
-           shade_texture);
-  part.add(transformed(ellipsoid({0.12f, 0.095f, 0.175f}, 6, 3, whole),
-                       translation({hip.x, 0.095f, -0.045f})),
+  part.add(
+      hung({{0.0f, 0.08f}, {0.10f, 0.0f}, {0.09f, -0.52f}, {0.0f, -0.58f}}, 4, whole, hip, down),
+      shade_texture);
+  part.add(ellipsoid_at({hip.x, 0.095f, -0.045f}, {0.12f, 0.095f, 0.175f}, 6, 3, whole),
            shade_texture);
   return part;
 }
 
 Mesh shade_of_antenna(const D3DXVECTOR3& root, const D3DXVECTOR3& reach) {
-  const D3DXVECTOR3 tip = root + reach;
-  const float length = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
+  const float stalk = length(reach);
   Mesh part;
-  part.add(transformed(lathe({{0.0f, 0.09f}, {0.09f, 0.0f}, {0.03f, -length}, {0.0f, -length - 0.03f}},
-                             4, whole),
-                       hang_towards(-reach, tip)),
+  part.add(hung({{0.0f, 0.09f}, {0.09f, 0.0f}, {0.03f, -stalk}, {0.0f, -stalk - 0.03f}}, 4, whole,
+                root + reach, -reach),
            shade_texture);
   return part;
 }
 
 Mesh shade_of_flag(const D3DXVECTOR3& grip) {
   const PoleFrame f = pole_frame(grip);
+  const float pole = pole_above_grip + pole_below_grip;
   Mesh part;
-  const float length = pole_above_grip + pole_below_grip;
-  part.add(transformed(lathe({{0.0f, 0.05f}, {0.04f, 0.0f}, {0.04f, -length}, {0.0f, -length - 0.02f}},
-                             4, whole),
-                       hang_towards(-f.axis, f.top)),
+  part.add(hung({{0.0f, 0.05f}, {0.04f, 0.0f}, {0.04f, -pole}, {0.0f, -pole - 0.02f}}, 4, whole,
+                f.top, -f.axis),
            shade_texture);
   const D3DXVECTOR3 hoist_top = f.top - f.axis * 0.06f, hoist_foot = f.top - f.axis * 0.40f;
   part.add(two_sided_quad(hoist_top, hoist_top + f.out * 0.50f, hoist_foot + f.out * 0.50f,
@@ -366,8 +355,8 @@ Figure build_figure() {
   f.shade[l_head] = shade_of_antenna(left_antenna_root, left_antenna_reach);
   f.shade[r_head] = shade_of_antenna(right_root, right_reach);
 
-  f.pivots = {hips, left_shoulder, left_hip, right_shoulder, mirrored(left_hip), right_hand, neck,
-              left_antenna_root, right_root};
+  f.pivots = {hips,       left_shoulder, left_hip,          right_shoulder, mirrored(left_hip),
+              right_hand, neck,          left_antenna_root, right_root};
   return f;
 }
 

@@ -76,8 +76,9 @@ Dance step_and_clap() {
   d.turn(r_leg, cycle(8, 0.5, mirror(left_leg), 2.0));
   d.shift(cycle(8, 2.0, {{-0.16f, 0.0f, 0.0f}, {0.16f, 0.0f, 0.0f}}));
   d.turn(body, cycle(8, 2.0, {roll(-0.12f), roll(0.12f)}, 1.0));
-  d.turn(head, cycle(8, 1.0, {turn(0.06f, 0.0f, 0.1f), pitch(-0.16f),
-                              turn(0.06f, 0.0f, -0.1f), pitch(-0.16f)}));
+  d.turn(head,
+         cycle(8, 1.0,
+               {turn(0.06f, 0.0f, 0.1f), pitch(-0.16f), turn(0.06f, 0.0f, -0.1f), pitch(-0.16f)}));
   d.turn(l_head, cycle(8, 1.0, {roll(-0.3f), roll(0.2f)}, 0.5));
   d.turn(r_head, cycle(8, 1.0, {roll(0.3f), roll(-0.2f)}, 0.5));
   // The flag swings outwards, away from the face, as the hands meet.
@@ -97,8 +98,9 @@ Dance flag_parade() {
   // High over the shoulder, out and back up, a quarter beat behind the arm; every other swing
   // dips forwards, so the flag draws a figure of eight. The twirl turns it a whole round
   // forwards about the shoulders' axis, leaning out so the pole stays clear of the body.
-  std::vector<Key> flag = cycle(6, 1.0, {turn(0.7f, 0.0f, 0.8f), turn(0.55f, 0.0f, -0.15f),
-                                         turn(0.95f, 0.0f, 0.8f), turn(0.55f, 0.0f, -0.15f)},
+  std::vector<Key> flag = cycle(6, 1.0,
+                                {turn(0.7f, 0.0f, 0.8f), turn(0.55f, 0.0f, -0.15f),
+                                 turn(0.95f, 0.0f, 0.8f), turn(0.55f, 0.0f, -0.15f)},
                                 0.25);
   flag.push_back({6.25, turn(0.7f + 2.0f * pi / 3.0f, 0.0f, 0.6f)});
   flag.push_back({7.25, turn(0.7f + 4.0f * pi / 3.0f, 0.0f, 0.6f)});
@@ -155,28 +157,36 @@ Dance hop_and_cheer() {
   d.hop(6.0, 1.0, 0.5f);
   const D3DXVECTOR3 up = turn(0.4f, 0.0f, 1.75f), down = turn(0.2f, 0.0f, 0.35f);
   const D3DXVECTOR3 back = turn(-0.6f, 0.0f, 0.3f), star = turn(0.25f, 0.0f, 1.65f);
-  const std::vector<Key> left_arm = {{0.0, up}, {1.0, down}, {2.0, up}, {3.0, down},
+  const std::vector<Key> left_arm = {{0.0, up},   {1.0, down}, {2.0, up},   {3.0, down},
                                      {4.5, back}, {5.5, back}, {6.5, star}, {7.5, down}};
-  const std::vector<Key> right_arm = {{0.0, mirror(down)}, {1.0, mirror(up)},
-                                      {2.0, mirror(down)}, {3.0, mirror(up)},
-                                      {4.5, mirror(back)}, {5.5, mirror(back)},
+  const std::vector<Key> right_arm = {{0.0, mirror(down)}, {1.0, mirror(up)},   {2.0, mirror(down)},
+                                      {3.0, mirror(up)},   {4.5, mirror(back)}, {5.5, mirror(back)},
                                       {6.5, mirror(star)}, {7.5, mirror(down)}};
   d.turn(l_arm, left_arm);
   d.turn(r_arm, right_arm);
   // The crouch leans the body forwards with the legs kept upright; the star spreads the legs.
   d.turn(body, {{0.0, {}}, {4.0, {}}, {4.75, pitch(-0.25f)}, {5.5, pitch(-0.25f)}, {6.5, {}}});
-  const std::vector<Key> left_leg = {{0.0, {}}, {0.25, pitch(0.25f)}, {0.5, {}},
-                                     {4.0, {}}, {4.75, pitch(0.25f)}, {5.5, pitch(0.25f)},
-                                     {6.5, roll(0.35f)}, {7.0, {}}};
+  const std::vector<Key> left_leg = {
+      {0.0, {}},           {0.25, pitch(0.25f)}, {0.5, {}}, {4.0, {}}, {4.75, pitch(0.25f)},
+      {5.5, pitch(0.25f)}, {6.5, roll(0.35f)},   {7.0, {}}};
   d.turn(l_leg, left_leg);
   d.turn(r_leg, mirror(left_leg));
-  d.turn(head, {{0.0, roll(0.12f)}, {1.0, roll(-0.12f)}, {2.0, roll(0.12f)}, {3.0, roll(-0.12f)},
-                {5.0, pitch(-0.12f)}, {6.5, pitch(0.1f)}, {7.5, {}}});
+  d.turn(head, {{0.0, roll(0.12f)},
+                {1.0, roll(-0.12f)},
+                {2.0, roll(0.12f)},
+                {3.0, roll(-0.12f)},
+                {5.0, pitch(-0.12f)},
+                {6.5, pitch(0.1f)},
+                {7.5, {}}});
   d.turn(l_head, cycle(8, 0.5, {roll(-0.3f), roll(0.15f)}, 0.25));
   d.turn(r_head, cycle(8, 0.5, {roll(0.3f), roll(-0.15f)}, 0.25));
-  d.flag({{0.0, turn(0.3f, 0.0f, 0.5f)}, {1.0, turn(0.8f, 0.0f, 0.3f)},
-          {2.0, turn(0.3f, 0.0f, 0.5f)}, {3.0, turn(0.8f, 0.0f, 0.3f)},
-          {5.0, turn(1.5f, 0.0f, 0.4f)}, {6.5, turn(0.7f, 0.0f, 0.5f)}, {7.5, turn(0.3f, 0.0f, 0.5f)}});
+  d.flag({{0.0, turn(0.3f, 0.0f, 0.5f)},
+          {1.0, turn(0.8f, 0.0f, 0.3f)},
+          {2.0, turn(0.3f, 0.0f, 0.5f)},
+          {3.0, turn(0.8f, 0.0f, 0.3f)},
+          {5.0, turn(1.5f, 0.0f, 0.4f)},
+          {6.5, turn(0.7f, 0.0f, 0.5f)},
+          {7.5, turn(0.3f, 0.0f, 0.5f)}});
   return d;
 }
 
@@ -205,7 +215,8 @@ Dance sway_and_bow() {
   d.turn(l_head, cycle(8, 1.0, {roll(-0.35f), roll(0.35f)}, 0.4));
   d.turn(r_head, cycle(8, 1.0, {roll(-0.35f), roll(0.35f)}, 0.4));
   std::vector<Key> flag;
-  for (int i = 0; i < 6; ++i) flag.push_back({i + 0.3, turn(0.7f, 0.0f, i % 2 == 0 ? 0.15f : 0.6f)});
+  for (int i = 0; i < 6; ++i)
+    flag.push_back({i + 0.3, turn(0.7f, 0.0f, i % 2 == 0 ? 0.15f : 0.6f)});
   flag.push_back({6.9, turn(0.4f, 0.0f, 1.3f)});  // held out to the side for the bow
   d.flag(flag);
   return d;
@@ -239,7 +250,8 @@ float lowest_point(const MotionClip& clip, int frame, const Figure& figure) {
   return lowest;
 }
 
-bool write_rows(const std::string& path, const std::vector<std::array<D3DXVECTOR3, 1 + part_count>>& frames) {
+bool write_rows(const std::string& path,
+                const std::vector<std::array<D3DXVECTOR3, 1 + part_count>>& frames) {
   std::vector<std::string> rows;
   for (const auto& frame : frames) {
     std::vector<double> values;

@@ -12,15 +12,6 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
-D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-D3DXVECTOR3 normalized(const D3DXVECTOR3& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return length > 0.0f ? v * (1.0f / length) : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-}
-
 // Smooth normals: each corner gets the area-weighted sum of the faces around it. Corners on a
 // texture seam are separate vertices and get half the sum, which only lighting would notice.
 void compute_normals(Mesh& mesh) {
@@ -28,7 +19,8 @@ void compute_normals(Mesh& mesh) {
   for (const Triangle& t : mesh.triangles) {
     const D3DXVECTOR3& a = mesh.vertices[t.a].position;
     const D3DXVECTOR3 n = cross(mesh.vertices[t.b].position - a, mesh.vertices[t.c].position - a);
-    for (int corner : {t.a, t.b, t.c}) mesh.vertices[corner].normal = mesh.vertices[corner].normal + n;
+    for (int corner : {t.a, t.b, t.c})
+      mesh.vertices[corner].normal = mesh.vertices[corner].normal + n;
   }
   for (Vertex& v : mesh.vertices) v.normal = normalized(v.normal);
 }
@@ -45,6 +37,19 @@ void add_quad(Mesh& mesh, int a, int b, int c, int d) {
 }
 
 }  // namespace
+
+D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+float length(const D3DXVECTOR3& v) { return std::sqrt(dot(v, v)); }
+
+D3DXVECTOR3 normalized(const D3DXVECTOR3& v) {
+  const float l = length(v);
+  return l > 0.0f ? v * (1.0f / l) : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+}
 
 int Mesh::material_of(const std::string& texture) {
   for (std::size_t i = 0; i < textures.size(); ++i) {
@@ -108,7 +113,8 @@ Mesh lathe(const std::vector<ProfilePoint>& profile, int slices, const UvRect& u
 Mesh ellipsoid(const D3DXVECTOR3& radii, int slices, int stacks, const UvRect& uv) {
   std::vector<ProfilePoint> profile;
   for (int i = 0; i <= stacks; ++i) {
-    const float polar = std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(stacks);
+    const float polar =
+        std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(stacks);
     const float radius = (i == 0 || i == stacks) ? 0.0f : std::sin(polar) * radii.x;
     profile.push_back({radius, std::cos(polar) * radii.y});
   }

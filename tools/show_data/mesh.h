@@ -9,6 +9,12 @@
 
 namespace zelo::show_data {
 
+D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+float length(const D3DXVECTOR3& v);
+// `v` scaled to length 1; straight up for a zero vector.
+D3DXVECTOR3 normalized(const D3DXVECTOR3& v);
+
 // A region of a texture, in texture coordinates (v = 0 is the image's top row).
 struct UvRect {
   float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;

@@ -41,8 +41,8 @@ Outline heart(float size, int corners) {
   for (int i = 0; i < corners; ++i) {
     const float t = 2.0f * pi * static_cast<float>(i) / static_cast<float>(corners);
     const float x = 16.0f * std::pow(std::sin(t), 3.0f);
-    const float y = 13.0f * std::cos(t) - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) -
-                    std::cos(4 * t);
+    const float y =
+        13.0f * std::cos(t) - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) - std::cos(4 * t);
     outline.push_back({x * scale, (y + 2.0f) * scale});
   }
   return outline;

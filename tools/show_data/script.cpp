@@ -13,8 +13,13 @@ namespace zelo::show_data {
 namespace {
 
 enum Scene { rings = 0, sphere = 1, square = 2, shapes = 3, flower = 4 };
-enum Variation { step_and_clap = 0, flag_parade = 1, twist_and_spin = 2, hop_and_cheer = 3,
-                 sway_and_bow = 4 };
+enum Variation {
+  step_and_clap = 0,
+  flag_parade = 1,
+  twist_and_spin = 2,
+  hop_and_cheer = 3,
+  sway_and_bow = 4
+};
 
 int ticks(double second) { return static_cast<int>(std::lround(second * 100.0)); }
 

@@ -18,22 +18,14 @@ const std::string sky_texture = "zelo_t_sky.png";
 const std::string sea_texture = "zelo_t_sea.png";
 const std::string star_texture = "zelo_t_star.png";
 
-D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // A quad whose corners are given clockwise as seen from its front, texture (0, 0) at the first.
 Mesh quad(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& d,
           const UvRect& uv) {
   Mesh m;
-  const D3DXVECTOR3 normal = cross(b - a, c - a);
+  const D3DXVECTOR3 normal = normalized(cross(b - a, c - a));
   const D3DXVECTOR3 corners[] = {a, b, c, d};
   const float s[] = {0.0f, 1.0f, 1.0f, 0.0f}, t[] = {0.0f, 0.0f, 1.0f, 1.0f};
   for (int i = 0; i < 4; ++i) m.vertices.push_back({corners[i], normal, uv.u(s[i]), uv.v(t[i])});
-  const float length = std::sqrt(dot(normal, normal));
-  for (Vertex& v : m.vertices) v.normal = normal * (1.0f / length);
   m.triangles = {{0, 1, 2, 0}, {0, 2, 3, 0}};
   return m;
 }
@@ -46,7 +38,7 @@ Mesh facet(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, const D3DXVECTOR3& insid
     std::swap(b, c);
     normal = -normal;
   }
-  normal = normal * (1.0f / std::sqrt(dot(normal, normal)));
+  normal = normalized(normal);
   Mesh m;
   m.vertices = {{a, normal, uv.u(0.5f), uv.v(0.0f)},
                 {b, normal, uv.u(0.0f), uv.v(1.0f)},
