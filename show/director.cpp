@@ -211,14 +211,7 @@ CameraPose camera_view(const ShowState& s) {
   }
 }
 
-void apply_camera(const ShowState& s, IDirect3DDevice9* device, int screen_width,
-                  int screen_height) {
-  const CameraPose pose = camera_view(s);
-  D3DXMATRIX view;
-  view_matrix(&view, {pose.eye.x, pose.eye.y, pose.eye.z},
-              {pose.look.x, pose.look.y, pose.look.z});
-  device->SetTransform(D3DTS_VIEW, &view);
-
+void apply_projection(IDirect3DDevice9* device, int screen_width, int screen_height) {
   // A window of no height has no aspect; draw it square rather than with infinities.
   const float aspect = screen_height > 0 && screen_width > 0
                            ? static_cast<float>(screen_width) / static_cast<float>(screen_height)
@@ -227,6 +220,16 @@ void apply_camera(const ShowState& s, IDirect3DDevice9* device, int screen_width
   D3DXMatrixPerspectiveFovLH(&projection, static_cast<float>(3.14159265358979323846 / 4.0),
                              aspect, 0.1f, 5000.0f);
   device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+void apply_camera(const ShowState& s, IDirect3DDevice9* device, int screen_width,
+                  int screen_height) {
+  const CameraPose pose = camera_view(s);
+  D3DXMATRIX view;
+  view_matrix(&view, {pose.eye.x, pose.eye.y, pose.eye.z},
+              {pose.look.x, pose.look.y, pose.look.z});
+  device->SetTransform(D3DTS_VIEW, &view);
+  apply_projection(device, screen_width, screen_height);
 }
 
 // As at start-up, except that the dance starts from clip 0 and the pass from its first row.

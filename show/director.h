@@ -61,6 +61,8 @@ void director_tick(ShowState& state, const Settings& settings);
 CameraPose current_pose(const ShowState& state);
 // The eye and look-at the view is built from, by camera mode.
 CameraPose camera_view(const ShowState& state);
+// The show's perspective: a quarter-turn field of view over the screen's aspect, 0.1 to 5000.
+void apply_projection(IDirect3DDevice9* device, int screen_width, int screen_height);
 // Sets the view and projection of the device for this frame.
 void apply_camera(const ShowState& state, IDirect3DDevice9* device, int screen_width,
                   int screen_height);

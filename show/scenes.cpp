@@ -77,18 +77,6 @@ void draw_ring(unsigned ring, const ShowState& state, const SceneObjects& object
   }
 }
 
-// The projection apply_camera sets for the other scenes.
-void set_projection(const SceneObjects& objects) {
-  const float aspect = objects.screen_width > 0 && objects.screen_height > 0
-                           ? static_cast<float>(objects.screen_width) /
-                                 static_cast<float>(objects.screen_height)
-                           : 1.0f;
-  D3DXMATRIX projection;
-  D3DXMatrixPerspectiveFovLH(&projection, std::numbers::pi_v<float> / 4.0f, aspect, 0.1f,
-                             5000.0f);
-  objects.device->SetTransform(D3DTS_PROJECTION, &projection);
-}
-
 // Scene 1's camera circles the sphere once in about 16 s, looking at a point above its centre.
 void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
   const float theta = within_one_turn(state.now_ms * static_cast<double>(pi) / 8000.0);
@@ -101,7 +89,7 @@ void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
   D3DXMATRIX view;
   D3DXMatrixLookAtLH(&view, &eye, &at, &up);
   objects.device->SetTransform(D3DTS_VIEW, &view);
-  set_projection(objects);
+  apply_projection(objects.device, objects.screen_width, objects.screen_height);
 }
 
 // All items rock together through -10, -5, 0, 5, 10, 10, 5, 0, -5, -10 degrees each second.

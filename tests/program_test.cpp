@@ -1,12 +1,11 @@
 // The real program end to end: switches that end at once, a show that cannot start, and a
 // headless capture whose frames show the blue clear and the black status line.
-#include <stb/stb_image.h>
-
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "png_image.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -22,26 +21,6 @@ void copy_show(const fs::path& to, std::initializer_list<const char*> without = 
   fs::create_directories(to);
   fs::copy(show_data, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   for (const char* name : without) fs::remove(to / name);
-}
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  std::array<int, 3> at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-Image load_png(const fs::path& path) {
-  Image image;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-  if (pixels) {
-    image.rgba.assign(pixels, pixels + std::size_t{4} * image.width * image.height);
-    stbi_image_free(pixels);
-  }
-  return image;
 }
 
 TEST(Program, PreviewAndPasswordSwitchesEndAtOnce) {
@@ -87,10 +66,10 @@ TEST(Program, CaptureWritesFramesOfTheBlueClearAndTheStatusLine) {
     const Image image = load_png(fs::path(frames) / ("frame_0000" + std::to_string(n) + ".png"));
     ASSERT_EQ(image.width, 640) << n;
     ASSERT_EQ(image.height, 480) << n;
-    EXPECT_EQ(image.at(620, 460), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(image.at(620, 460), (Rgb{0, 0, 255}));
     int black = 0;
     for (int y = 10; y < 40; ++y)
-      for (int x = 10; x < 600; ++x) black += image.at(x, y) == std::array<int, 3>{0, 0, 0};
+      for (int x = 10; x < 600; ++x) black += image.at(x, y) == Rgb{0, 0, 0};
     EXPECT_GT(black, 100) << "frame " << n << ": the status line is missing";
   }
   EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00003.png"));

@@ -1,8 +1,6 @@
 // The real program on the test show in tests/data/show: each scene, chosen by a schedule of its
 // own, is captured with figures and shadows in view and a dance that moves from one 60 ms frame
 // to the next; broken show data and odd schedule values leave the show running.
-#include <stb/stb_image.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "png_image.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -19,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Rgb = std::array<int, 3>;
 
 // Colours of the test figure's palette and the clear colour.
 constexpr Rgb hair = {0, 190, 180}, skin = {255, 220, 190}, shirt = {60, 60, 70},
@@ -29,33 +27,6 @@ constexpr std::array<Rgb, 6> figure_colours = {hair, skin, shirt, legs, leaf, st
 
 // Below the status line, which changes from frame to frame on its own.
 constexpr int below_status = 45;
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-
-  Rgb at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-  int count(const Rgb& colour) const {
-    int n = 0;
-    for (int y = below_status; y < height; ++y)
-      for (int x = 0; x < width; ++x) n += at(x, y) == colour;
-    return n;
-  }
-};
-
-Image load_png(const fs::path& path) {
-  Image image;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-  if (pixels != nullptr) {
-    image.rgba.assign(pixels, pixels + std::size_t{4} * image.width * image.height);
-    stbi_image_free(pixels);
-  }
-  return image;
-}
 
 bool is_figure(const Rgb& colour) {
   for (const Rgb& c : figure_colours)
@@ -127,9 +98,9 @@ TEST_F(ShowCaptureTest, EachSceneShowsFiguresWithShadowsDancingFromFrameToFrame)
     make_show({c.schedule_row}, c.camera_key);
     const std::vector<Image> frames = capture(3, 60.0);
     ASSERT_FALSE(HasFailure());
-    EXPECT_GT(frames[1].count(hair), 100);
-    EXPECT_GT(frames[1].count(shadow), 100);
-    EXPECT_GE(frames[1].count(item_top), c.items);
+    EXPECT_GT(frames[1].count(hair, below_status), 100);
+    EXPECT_GT(frames[1].count(shadow, below_status), 100);
+    EXPECT_GE(frames[1].count(item_top, below_status), c.items);
     EXPECT_GT(figure_pixels_changed(frames[1], frames[2]), 50);
   }
 }
@@ -148,11 +119,11 @@ TEST_F(ShowCaptureTest, BrokenDataAndOddScheduleValuesLeaveTheShowRunning) {
   ASSERT_FALSE(HasFailure());
 
   for (int k : {1, 4, 5, 6}) {
-    EXPECT_GT(frames[k].count(hair), 20) << "frame " << k;
-    EXPECT_GT(frames[k].count(shadow), 20) << "frame " << k;
+    EXPECT_GT(frames[k].count(hair, below_status), 20) << "frame " << k;
+    EXPECT_GT(frames[k].count(shadow, below_status), 20) << "frame " << k;
   }
   for (int k : {2, 3}) {
-    EXPECT_EQ(frames[k].count(blue), 640 * (480 - below_status)) << "frame " << k;
+    EXPECT_EQ(frames[k].count(blue, below_status), 640 * (480 - below_status)) << "frame " << k;
   }
 }
 
