@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 // Colours of the test figure's palette and the clear colour.
 constexpr Rgb hair = {0, 190, 180}, skin = {255, 220, 190}, shirt = {60, 60, 70},
-              legs = {40, 40, 40}, leaf = {80, 200, 60}, stalk = {240, 240, 225};
+              legs = {40, 40, 40}, prop_top = {80, 200, 60}, prop_stick = {240, 240, 225};
 constexpr Rgb shadow = {64, 64, 80}, item_top = {250, 200, 40}, blue = {0, 0, 255};
-constexpr std::array<Rgb, 6> figure_colours = {hair, skin, shirt, legs, leaf, stalk};
+constexpr std::array<Rgb, 6> figure_colours = {hair, skin, shirt, legs, prop_top, prop_stick};
 
 // Below the status line, which changes from frame to frame on its own.
 constexpr int below_status = 45;
