@@ -48,10 +48,10 @@ std::string linux_family(const char* face) {
 
 // The template's font, and controls as compact as Windows draws them: the theme's padding
 // would not fit a 12-unit edit or a 14-unit button.
-std::string dialog_css(const DialogTemplate& spec) {
-  const bool has_font = (spec.style & DS_SETFONT) && spec.face_name != nullptr;
-  const std::string family = has_font ? linux_family(spec.face_name) : default_family;
-  const int points = has_font ? spec.point_size : default_point_size;
+std::string dialog_css(const DialogTemplate& layout) {
+  const bool has_font = (layout.style & DS_SETFONT) && layout.face_name != nullptr;
+  const std::string family = has_font ? linux_family(layout.face_name) : default_family;
+  const int points = has_font ? layout.point_size : default_point_size;
   return "* { font-family: \"" + family + "\"; font-size: " + std::to_string(points) + "pt; }\n"
          "entry { min-height: 0; padding: 0 2px; border-radius: 0; }\n"
          "button { min-height: 0; min-width: 0; padding: 0 4px; }\n";
@@ -243,27 +243,27 @@ GtkDialogView::GtkDialogView(DialogWindow& dialog)
     : widgets_(std::make_unique<GtkDialogWidgets>()) {
   GtkDialogWidgets& w = *widgets_;
   w.dialog = &dialog;
-  const DialogTemplate& spec = *dialog.spec;
+  const DialogTemplate& layout = *dialog.spec;
 
   w.css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(w.css, dialog_css(spec).c_str(), -1, nullptr);
+  gtk_css_provider_load_from_data(w.css, dialog_css(layout).c_str(), -1, nullptr);
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(w.window);
-  gtk_window_set_title(window, valid_utf8(spec.caption ? spec.caption : "").c_str());
+  gtk_window_set_title(window, valid_utf8(layout.caption ? layout.caption : "").c_str());
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_resizable(window, FALSE);
-  gtk_window_set_decorated(window, (spec.style & WS_CAPTION) != 0);
-  gtk_window_set_deletable(window, (spec.style & WS_SYSMENU) != 0);
+  gtk_window_set_decorated(window, (layout.style & WS_CAPTION) != 0);
+  gtk_window_set_deletable(window, (layout.style & WS_SYSMENU) != 0);
   set_program_icon(window, dialog.instance);
   add_style(w.window, w.css);
 
   const BaseUnits base = measure_base_units(w.window);
   const auto x_pixels = [&](int units) { return to_pixels(units, base.x, 4); };
   const auto y_pixels = [&](int units) { return to_pixels(units, base.y, 8); };
-  gtk_window_move(window, x_pixels(spec.x), y_pixels(spec.y));
+  gtk_window_move(window, x_pixels(layout.x), y_pixels(layout.y));
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, x_pixels(spec.cx), y_pixels(spec.cy));
+  gtk_widget_set_size_request(fixed, x_pixels(layout.cx), y_pixels(layout.cy));
   gtk_container_add(GTK_CONTAINER(w.window), fixed);
 
   for (std::size_t i = 0; i < dialog.items.size(); ++i) {
