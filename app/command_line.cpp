@@ -111,10 +111,15 @@ LaunchOptions parse_launch_options(int argc, const char* const* argv) {
 }
 
 void take_daemon_window(LaunchOptions& options, const char* value) {
-  if (!options.error.empty() || options.window_id || value == nullptr || *value == '\0') return;
+  const bool from_variable =
+      options.error.empty() && !options.window_id && value != nullptr && *value != '\0';
   unsigned long id = 0;
-  if (parse_window_id(value, &id)) options.window_id = id;
-  else options.error = std::string("XSCREENSAVER_WINDOW is not an X window ID: ") + value;
+  if (from_variable && parse_window_id(value, &id)) {
+    options.window_id = id;
+  } else if (from_variable) {
+    options.error = std::string("XSCREENSAVER_WINDOW is not an X window ID: ") + value;
+  }
+  if (options.window_id) options.root_window = false;
 }
 
 std::string usage_text() {

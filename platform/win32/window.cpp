@@ -268,7 +268,9 @@ void PostQuitMessage(int exit_code) { post(nullptr, WM_QUIT, static_cast<WPARAM>
 int ShowCursor(BOOL show) {
   cursor_count += show ? 1 : -1;
   // SDL would set the pointer on every window it knows; over a borrowed window it is the owner's.
-  if (SDL_WasInit(SDL_INIT_VIDEO) && !any_borrowed_window()) SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  if (SDL_WasInit(SDL_INIT_VIDEO) && !any_borrowed_window()) {
+    SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  }
   return cursor_count;
 }
 
