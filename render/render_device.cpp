@@ -51,9 +51,11 @@ RenderDevice::~RenderDevice() {
 
 bool RenderDevice::resize(unsigned width, unsigned height) {
   if (device_ == nullptr) return false;
-  present_parameters_.BackBufferWidth = width;
-  present_parameters_.BackBufferHeight = height;
-  if (FAILED(device_->Reset(&present_parameters_))) return false;
+  D3DPRESENT_PARAMETERS resized = present_parameters_;
+  resized.BackBufferWidth = width;
+  resized.BackBufferHeight = height;
+  if (FAILED(device_->Reset(&resized))) return false;
+  present_parameters_ = resized;
   width_ = width;
   height_ = height;
   if (depth_surface_) depth_surface_->Release();
