@@ -27,6 +27,15 @@ bool parse_fps(const std::string& text, double* fps) {
   return error == std::errc() && stop == end && *fps > 0.0 && *fps <= 1000.0;
 }
 
+// An X window ID as daemons write it: decimal or 0x hex, never 0 (no window), at most 32 bits.
+bool parse_window_id(const std::string& text, unsigned long* id) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(begin, end, *id, hex ? 16 : 10);
+  return error == std::errc() && stop == end && begin != end && *id != 0 && *id <= 0xFFFFFFFFul;
+}
+
 // Reads the value of an option that takes one; false when it is missing or malformed.
 bool take_value(int argc, const char* const* argv, int* i, std::string* value) {
   if (*i + 1 >= argc) return false;
@@ -84,6 +93,12 @@ LaunchOptions parse_launch_options(int argc, const char* const* argv) {
       unsigned seed = 0;
       if (take_value(argc, argv, &i, &value) && parse_unsigned(value, &seed)) o.seed = seed;
       else o.error = "--seed needs a whole number";
+    } else if (arg == "--window-id" || arg == "-window-id") {
+      unsigned long id = 0;
+      if (take_value(argc, argv, &i, &value) && parse_window_id(value, &id)) o.window_id = id;
+      else o.error = arg + " needs an X window ID, decimal or 0x hex";
+    } else if (arg == "-root") {
+      o.root_window = true;
     } else if (arg.rfind("--", 0) == 0) {
       o.error = "unknown option " + arg;
     } else {
@@ -93,6 +108,18 @@ LaunchOptions parse_launch_options(int argc, const char* const* argv) {
   }
   check_capture(o);
   return o;
+}
+
+void take_daemon_window(LaunchOptions& options, const char* value) {
+  const bool from_variable =
+      options.error.empty() && !options.window_id && value != nullptr && *value != '\0';
+  unsigned long id = 0;
+  if (from_variable && parse_window_id(value, &id)) {
+    options.window_id = id;
+  } else if (from_variable) {
+    options.error = std::string("XSCREENSAVER_WINDOW is not an X window ID: ") + value;
+  }
+  if (options.window_id) options.root_window = false;
 }
 
 std::string usage_text() {
@@ -106,6 +133,10 @@ std::string usage_text() {
          "  --capture DIR --frames N [--fps F] [--size WxH] [--seed S]\n"
          "                 run headless on a virtual clock (F frames a second, 30 by default)\n"
          "                 and write every frame as DIR/frame_00000.png ...; 640x480 by default\n"
+         "  --window-id ID, -window-id ID, -root\n"
+         "                 draw into the existing X window ID (decimal or 0x hex) or the root\n"
+         "                 window, at its size; ID wins over XSCREENSAVER_WINDOW, which is used\n"
+         "                 when set, also with -root\n"
          "  --help, --version\n"
          "\n"
          "keys while the show runs: space or a mouse button ends it; 1 restarts the show,\n"

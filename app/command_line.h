@@ -20,6 +20,9 @@ struct LaunchOptions {
   double fps = 30.0;                       // virtual frame rate of a capture
   unsigned width = 640, height = 480;      // capture size
   std::optional<unsigned> seed;            // for the random show
+  // An existing X window to draw into, as screen-saver daemons run their modules.
+  std::optional<unsigned long> window_id;  // --window-id, or XSCREENSAVER_WINDOW
+  bool root_window = false;                // -root, when no window ID is given
   bool help = false;
   bool version = false;
   std::string saver_command;  // what is left, as the saver's own command line
@@ -27,6 +30,10 @@ struct LaunchOptions {
 };
 
 LaunchOptions parse_launch_options(int argc, const char* const* argv);
+
+// Daemons name their window in XSCREENSAVER_WINDOW (`value`, null when unset) and may add -root
+// besides, which then means that window; an ID on the command line wins over both.
+void take_daemon_window(LaunchOptions& options, const char* value);
 
 // The --help text.
 std::string usage_text();

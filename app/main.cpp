@@ -1,5 +1,6 @@
 // Process entry: long options first, then the saver's own entry point with the rest.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/command_line.h"
@@ -21,6 +22,7 @@ void anchor_paths(zelo::LaunchOptions& options) {
 
 int main(int argc, char** argv) {
   zelo::LaunchOptions options = zelo::parse_launch_options(argc, argv);
+  zelo::take_daemon_window(options, std::getenv("XSCREENSAVER_WINDOW"));
   anchor_paths(options);
   if (!options.error.empty()) {
     std::fprintf(stderr, "zelo: %s\n%s", options.error.c_str(), zelo::usage_text().c_str());

@@ -2,6 +2,7 @@
 // message loop that renders whenever no message waits, and shutdown in its fixed order.
 #include "app/saver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -38,8 +39,30 @@ void register_window_class(Saver& s) {
                                   GetDesktopWindow(), nullptr, s.instance, nullptr);
 }
 
+bool embedded(const Saver& s) { return s.options.window_id || s.options.root_window; }
+
+// A daemon's window keeps the size its owner gives it, before and while the show runs.
+void window_size(const Saver& s, unsigned* width, unsigned* height) {
+  RECT area{};
+  GetClientRect(s.main_window, &area);
+  *width = static_cast<unsigned>(std::max(1L, static_cast<long>(area.right - area.left)));
+  *height = static_cast<unsigned>(std::max(1L, static_cast<long>(area.bottom - area.top)));
+}
+
+void follow_window_size(Saver& s) {
+  unsigned width = 0, height = 0;
+  window_size(s, &width, &height);
+  if ((width != s.screen_width || height != s.screen_height) &&
+      s.render_device->resize(width, height)) {
+    s.screen_width = width;
+    s.screen_height = height;
+  }
+}
+
 void choose_size(Saver& s) {
-  if (s.options.capture_dir) {
+  if (embedded(s)) {
+    window_size(s, &s.screen_width, &s.screen_height);
+  } else if (s.options.capture_dir) {
     s.screen_width = s.options.width;
     s.screen_height = s.options.height;
   } else if (s.settings.windowed == 1) {
@@ -113,6 +136,7 @@ void run_message_loop(Saver& s, FrameCapture* capture) {
       DispatchMessageA(&msg);
       continue;
     }
+    if (embedded(s)) follow_window_size(s);
     render_frame(s, capture);
     if (s.music_player && s.music_player->has_ended()) s.music_player->rewind_and_play();
     if (capture != nullptr) {
@@ -153,14 +177,22 @@ bool start_show(Saver& s, int* exit_code) {
   _chdir(s.exe_dir.c_str());
   s.settings = read_settings(s.exe_dir + "zelo.ini");
   s.show_state.move_ticks = s.settings.eye_sec;
-  if (s.options.capture_dir) {
+  if (embedded(s)) {
+    std::string problem;
+    if (!use_existing_x_window(s.options.window_id.value_or(0), &problem)) {
+      report("cannot start: " + problem);
+      *exit_code = exit_cannot_start;
+      return false;
+    }
+  } else if (s.options.capture_dir) {
     use_offscreen_windows();
-    set_virtual_time(0);
   }
+  if (s.options.capture_dir) set_virtual_time(0);
   register_window_class(s);
   srand(s.options.seed ? *s.options.seed : static_cast<unsigned>(std::time(nullptr)));
   choose_size(s);
-  const unsigned windowed = s.options.capture_dir ? 1 : s.settings.windowed;
+  // A capture or a daemon's window is drawn as it is, never made to cover the desktop.
+  const unsigned windowed = s.options.capture_dir || embedded(s) ? 1 : s.settings.windowed;
   s.render_device = std::make_unique<RenderDevice>(s.main_window, s.screen_width,
                                                    s.screen_height, windowed);
   if (s.render_device->device() == nullptr) {

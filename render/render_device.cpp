@@ -49,6 +49,22 @@ RenderDevice::~RenderDevice() {
   }
 }
 
+bool RenderDevice::resize(unsigned width, unsigned height) {
+  if (device_ == nullptr) return false;
+  D3DPRESENT_PARAMETERS resized = present_parameters_;
+  resized.BackBufferWidth = width;
+  resized.BackBufferHeight = height;
+  if (FAILED(device_->Reset(&resized))) return false;
+  present_parameters_ = resized;
+  width_ = width;
+  height_ = height;
+  if (depth_surface_) depth_surface_->Release();
+  depth_surface_ = nullptr;
+  create_depth_buffer();
+  set_fixed_render_states();
+  return true;
+}
+
 void RenderDevice::create_device(HWND window) {
   struct Attempt {
     D3DDEVTYPE type;

@@ -23,6 +23,8 @@ class RenderDevice {
   // The parameters the device was made with, kept for Reset.
   D3DPRESENT_PARAMETERS* present_parameters() { return &present_parameters_; }
   bool has_depth_surface() const { return depth_surface_ != nullptr; }
+  // New back and depth buffers of the given size, for a window whose owner resized it.
+  bool resize(unsigned width, unsigned height);
 
  private:
   void create_device(HWND window);

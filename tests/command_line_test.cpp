@@ -1,4 +1,6 @@
 // The command line: the saver switch (first two characters only) and the long options.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,10 +66,49 @@ TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
       {"--capture", "out", "--frames", "2", "--size", "99999x2"},
       {"--seed", "-1"},
       {"--bogus"},
+      {"--window-id"},
+      {"--window-id", "0"},
+      {"-window-id", "0x"},
+      {"--window-id", "12ab"},
+      {"--window-id", "-5"},
+      {"--window-id", "0x100000000"},
   };
   for (const auto& args : cases) {
     EXPECT_NE(parse(args).error, "") << args.front() << " ... (" << args.size() << " words)";
   }
+}
+
+TEST(CommandLine, TheWindowToDrawIntoCommandLineFirstThenTheDaemonsVariable) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* variable;  // XSCREENSAVER_WINDOW, null when unset
+    std::optional<unsigned long> window_id;
+    bool root_window;
+  } cases[] = {
+      {{}, nullptr, std::nullopt, false},
+      {{"--window-id", "4194311"}, nullptr, 4194311ul, false},
+      {{"-window-id", "0x40000A"}, nullptr, 0x40000Aul, false},
+      {{"-root"}, nullptr, std::nullopt, true},
+      {{"-root"}, "", std::nullopt, true},
+      {{}, "0x200003", 0x200003ul, false},
+      {{"-root"}, "2097155", 2097155ul, false},  // daemons run their modules with -root
+      {{"--window-id", "0x1e", "-root"}, "0x200003", 0x1eul, false},
+      {{"-window-id", "7", "--window-id", "9"}, nullptr, 9ul, false},
+  };
+  for (const Case& c : cases) {
+    LaunchOptions o = parse(c.args);
+    take_daemon_window(o, c.variable);
+    const std::string name = std::to_string(c.args.size()) + " words, variable " +
+                             (c.variable ? c.variable : "unset");
+    EXPECT_EQ(o.error, "") << name;
+    EXPECT_EQ(o.window_id, c.window_id) << name;
+    EXPECT_EQ(o.root_window, c.root_window) << name;
+    EXPECT_EQ(o.saver_command, "") << name;
+  }
+
+  LaunchOptions bad = parse({"-root"});
+  take_daemon_window(bad, "0xZZ");
+  EXPECT_NE(bad.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad.error;
 }
 
 }  // namespace

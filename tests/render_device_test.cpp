@@ -59,6 +59,39 @@ TEST_F(RenderDeviceTest, AZeroSizeStillDrawsAndPresents) {
   EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
 }
 
+TEST_F(RenderDeviceTest, AResizedDeviceDrawsDepthTestedIntoItsWholeNewSize) {
+  RenderDevice rd(window, 32, 24, 1);
+  ASSERT_NE(rd.device(), nullptr);
+  ASSERT_TRUE(rd.resize(96, 72));
+  const D3DPRESENT_PARAMETERS& p = *rd.present_parameters();
+  EXPECT_EQ(std::vector<unsigned>({rd.width(), rd.height(), p.BackBufferWidth, p.BackBufferHeight}),
+            std::vector<unsigned>({96, 72, 96, 72}));
+  IDirect3DDevice9* d = rd.device();
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+  d->BeginScene();
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+  };
+  // A red quad over the whole new size, in front of the cleared depth: a depth buffer left at
+  // the old size would keep it out of everything beyond 32 x 24.
+  const D3DCOLOR red = 0xFFFF0000;
+  const ScreenVertex quad[] = {{0, 0, 0.5f, 1, red},  {96, 0, 0.5f, 1, red},
+                               {96, 72, 0.5f, 1, red}, {0, 0, 0.5f, 1, red},
+                               {96, 72, 0.5f, 1, red}, {0, 72, 0.5f, 1, red}};
+  ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), S_OK);
+  d->EndScene();
+  UINT w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  ASSERT_EQ(d->read_back_buffer(&w, &h, &rgba), S_OK);
+  ASSERT_EQ(std::vector<UINT>({w, h}), std::vector<UINT>({96, 72}));
+  for (auto [x, y] : {std::pair{1u, 1u}, {94u, 70u}, {50u, 10u}}) {
+    const std::uint8_t* p = &rgba[(y * w + x) * 4];
+    EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({255, 0, 0})) << x << "," << y;
+  }
+}
+
 TEST_F(RenderDeviceTest, StatusFontLeavesBlackTextInItsRectangleOnly) {
   RenderDevice rd(window, 640, 480, 1);
   ASSERT_NE(rd.device(), nullptr);

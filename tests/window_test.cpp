@@ -151,6 +151,14 @@ TEST_F(WindowTest, QuitEndsTheLoopWithItsCode) {
   EXPECT_EQ(taken.back().wParam, 3u);
 }
 
+TEST_F(WindowTest, ClientAreaIsTheWindowsSizeAtTheOrigin) {
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(window, &area));
+  EXPECT_EQ(std::vector<LONG>({area.left, area.top, area.right, area.bottom}),
+            std::vector<LONG>({0, 0, 64, 48}));
+  EXPECT_FALSE(GetClientRect(nullptr, &area));
+}
+
 TEST_F(WindowTest, DesktopSizeAndCursorCount) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);

@@ -106,6 +106,10 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::running() { return !wait(0); }
 
+void ChildProcess::send_signal(int signal_number) {
+  if (running()) ::kill(pid_, signal_number);
+}
+
 std::optional<int> ChildProcess::wait(double seconds) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (!exit_code_) {

@@ -23,6 +23,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running();
+  // As a screen-saver daemon ends its module; nothing once the program has ended.
+  void send_signal(int signal_number);
   // The exit code once it has ended (-1 for a signal), or nothing if it still runs after `seconds`.
   std::optional<int> wait(double seconds);
   std::string output() const;

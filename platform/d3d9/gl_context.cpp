@@ -46,8 +46,7 @@ void GlContext::cover_desktop() {
 }
 
 void GlContext::drawable_size(int* width, int* height) {
-  *width = *height = 0;
-  if (SDL_Window* sdl = sdl_window_of(window_)) SDL_GL_GetDrawableSize(sdl, width, height);
+  sdl_drawable_size(window_, width, height);
 }
 
 }  // namespace zelo

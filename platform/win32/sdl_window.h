@@ -10,6 +10,9 @@ namespace zelo {
 // Null for a null, unknown or destroyed window.
 SDL_Window* sdl_window_of(HWND window);
 
+// The window's drawable size in pixels, as it is now (0 x 0 for an unknown window).
+void sdl_drawable_size(HWND window, int* width, int* height);
+
 // Starts SDL's video subsystem on the driver windows are made with; false when it cannot start.
 bool sdl_video_ready();
 

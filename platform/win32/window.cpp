@@ -6,16 +6,19 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/win32/gdi_object.h"
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/x_window.h"
 
 namespace zelo {
 
 struct HWND__ {
   SDL_Window* sdl = nullptr;
   WNDPROC procedure = nullptr;
+  std::unique_ptr<XWindowWatch> borrowed;  // set when the X window is someone else's
 };
 
 namespace {
@@ -25,6 +28,7 @@ std::map<Uint32, HWND> windows_by_sdl_id;
 std::deque<MSG> message_queue;
 int cursor_count = 0;
 bool offscreen_requested = false;
+std::unique_ptr<XWindowWatch> window_to_borrow;  // taken by the next CreateWindowExA
 HWND__ desktop_window;
 
 std::string lower(const char* name) {
@@ -42,7 +46,11 @@ bool has_display() {
 bool start_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (offscreen_requested || (!(chosen && *chosen) && !has_display())) {
+  if (window_to_borrow) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Without it SDL makes no GL context on a window it did not create.
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+  } else if (offscreen_requested || (!(chosen && *chosen) && !has_display())) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -109,8 +117,34 @@ void translate(const SDL_Event& event) {
 
 void pump_events() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->borrowed) window->borrowed->poll();
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) translate(event);
+}
+
+bool any_borrowed_window() {
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->borrowed) return true;
+  }
+  return false;
+}
+
+// SDL_CreateWindowFrom for the window use_existing_x_window checked, or a new hidden window.
+SDL_Window* make_sdl_window(const char* title, int x, int y, int width, int height) {
+  if (window_to_borrow) {
+    return SDL_CreateWindowFrom(reinterpret_cast<const void*>(window_to_borrow->id()));
+  }
+  // SDL refuses empty windows; a zero size still gets a drawable pixel.
+  return SDL_CreateWindow(title ? title : "", x, y, width > 0 ? width : 1,
+                          height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
+// SDL hears nothing of a borrowed window's size changes and keeps its first size.
+void borrowed_size(const HWND__& window, int* width, int* height) {
+  *width = window.borrowed->width();
+  *height = window.borrowed->height();
 }
 
 bool alive(HWND window) {
@@ -125,9 +159,30 @@ bool alive(HWND window) {
 
 SDL_Window* sdl_window_of(HWND window) { return alive(window) ? window->sdl : nullptr; }
 
+void sdl_drawable_size(HWND window, int* width, int* height) {
+  *width = *height = 0;
+  if (!alive(window)) return;
+  if (window->borrowed) borrowed_size(*window, width, height);
+  else SDL_GL_GetDrawableSize(window->sdl, width, height);
+}
+
 bool sdl_video_ready() { return start_video(); }
 
 void use_offscreen_windows() { offscreen_requested = true; }
+
+bool use_existing_x_window(unsigned long x_window, std::string* error) {
+  window_to_borrow = XWindowWatch::open(x_window, error);
+  return window_to_borrow != nullptr;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  if (!alive(window) || rect == nullptr) return false;
+  int width = 0, height = 0;
+  if (window->borrowed) borrowed_size(*window, &width, &height);
+  else SDL_GetWindowSize(window->sdl, &width, &height);
+  *rect = RECT{0, 0, width, height};
+  return true;
+}
 
 ATOM RegisterClassExA(const WNDCLASSEXA* window_class) {
   if (window_class == nullptr || window_class->lpszClassName == nullptr ||
@@ -148,11 +203,9 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, in
                      int width, int height, HWND, HMENU, HINSTANCE, void*) {
   const auto found = window_classes.find(lower(class_name));
   if (found == window_classes.end() || !start_video()) return nullptr;
-  // SDL refuses empty windows; a zero size still gets a drawable pixel.
-  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width > 0 ? width : 1,
-                                     height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* sdl = make_sdl_window(title, x, y, width, height);
   if (sdl == nullptr) return nullptr;
-  HWND window = new HWND__{sdl, found->second};
+  HWND window = new HWND__{sdl, found->second, std::move(window_to_borrow)};
   windows_by_sdl_id[SDL_GetWindowID(sdl)] = window;
   window->procedure(window, WM_CREATE, 0, 0);
   return window;
@@ -161,7 +214,8 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, in
 BOOL ShowWindow(HWND window, int command) {
   if (!alive(window)) return false;
   const bool was_visible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
-  if (command == SW_SHOW) SDL_ShowWindow(window->sdl);
+  // Only the owner of a borrowed window shows or hides it.
+  if (command == SW_SHOW && !window->borrowed) SDL_ShowWindow(window->sdl);
   return was_visible;
 }
 
@@ -169,7 +223,7 @@ BOOL DestroyWindow(HWND window) {
   if (!alive(window)) return false;
   window->procedure(window, WM_DESTROY, 0, 0);
   windows_by_sdl_id.erase(SDL_GetWindowID(window->sdl));
-  SDL_DestroyWindow(window->sdl);
+  SDL_DestroyWindow(window->sdl);  // leaves a borrowed X window in place
   delete window;
   return true;
 }
@@ -213,7 +267,10 @@ void PostQuitMessage(int exit_code) { post(nullptr, WM_QUIT, static_cast<WPARAM>
 
 int ShowCursor(BOOL show) {
   cursor_count += show ? 1 : -1;
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  // SDL would set the pointer on every window it knows; over a borrowed window it is the owner's.
+  if (SDL_WasInit(SDL_INIT_VIDEO) && !any_borrowed_window()) {
+    SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  }
   return cursor_count;
 }
 

@@ -2,6 +2,8 @@
 // and a Win32-style queue fed from SDL events (text input arrives as WM_CHAR).
 #pragma once
 
+#include <string>
+
 #include "platform/win32/types.h"
 
 namespace zelo {
@@ -76,6 +78,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exit_code);
 
+// The size of the area the window draws into, at (0, 0).
+BOOL GetClientRect(HWND window, RECT* rect);
+
 int ShowCursor(BOOL show);
 int GetSystemMetrics(int index);
 HWND GetDesktopWindow();
@@ -84,5 +89,11 @@ HGDIOBJ GetStockObject(int object);
 // Linux additions. Without a display (or when asked to), windows are made by SDL's offscreen
 // driver, which still gives them a GL context; must be called before the first window.
 void use_offscreen_windows();
+
+// Makes the next window CreateWindowExA returns the existing X window `x_window` (0: the root
+// window) on $DISPLAY, as screen-saver daemons lend theirs: drawn into at its current size, never
+// shown, hidden, moved or destroyed by us. Must be called before the first window. False, with
+// the reason in `error`, when there is no display or no such window.
+bool use_existing_x_window(unsigned long x_window, std::string* error);
 
 }  // namespace zelo

@@ -1,0 +1,125 @@
+// The install: `cmake --install` into a prefix of the test's own, then the installed program run
+// through its link on the PATH from another directory, and its menu entry opening the dialog.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/profile.h"
+#include "png_image.h"
+#include "temp_dir.h"
+#include "x_desktop.h"
+
+namespace zelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double patience = 120;  // seconds: a busy machine, a sanitizer build
+constexpr Rgb blue = {0, 0, 255};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Install : public ::testing::Test {
+ protected:
+  // One install for the suite: the tests only read it.
+  static void SetUpTestSuite() {
+    installed = std::make_unique<TempDir>();
+    install_exit_code = install(&install_errors);
+  }
+
+  static std::optional<int> install(std::string* errors) {
+    ChildProcess install({ZELO_CMAKE, "--install", ZELO_BUILD_DIR, "--prefix", prefix().string()},
+                         {});
+    const std::optional<int> exit_code = install.wait(patience);
+    *errors = install.errors();
+    return exit_code;
+  }
+  static void TearDownTestSuite() { installed.reset(); }
+
+  void SetUp() override { ASSERT_EQ(install_exit_code, 0) << install_errors; }
+
+  static fs::path prefix() { return installed->path() / "prefix with space"; }
+
+  static inline std::unique_ptr<TempDir> installed;
+  static inline std::optional<int> install_exit_code;
+  static inline std::string install_errors;
+};
+
+TEST_F(Install, TheLinkOnThePathRunsTheShowOnItsDataFromAnyDirectory) {
+  const fs::path link = prefix() / "bin/zelo";
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "../lib/zelo/zelo");  // relative: the prefix may move
+
+  std::string music;
+  GetPrivateProfileStringA("ss", "mp3", "", &music, (prefix() / "lib/zelo/zelo.ini").c_str());
+  ASSERT_FALSE(music.empty());
+  EXPECT_GT(fs::file_size(prefix() / "lib/zelo" / music), 10000u) << music;
+
+  // Elsewhere, with no --dir: the program finds its data set behind the link, and the relative
+  // capture directory means the directory it was started in.
+  TempDir elsewhere;
+  ChildProcess show({"env", "-C", elsewhere.path().string(), link.string(), "--capture",
+                     "frames", "--frames", "2"},
+                    {"DISPLAY"});
+  ASSERT_EQ(show.wait(patience), 0) << show.errors();
+  for (const char* name : {"frame_00000.png", "frame_00001.png"}) {
+    const Image frame = load_png(elsewhere.path() / "frames" / name);
+    ASSERT_EQ(frame.width, 640) << name;
+    // The stage and the dancers fill most of the picture; without its meshes it would be blue.
+    EXPECT_LT(frame.count(blue), 640 * 480 / 2) << name;
+  }
+}
+
+TEST_F(Install, InstallingAgainKeepsTheSettingsSavedBesideTheProgram) {
+  const fs::path settings = prefix() / "lib/zelo/zelo.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("ss", "MAX", "7", settings.c_str()));
+  const std::string saved = slurp(settings);
+  fs::remove(prefix() / "lib/zelo/zelo_sct.csv");
+  std::string errors;
+  ASSERT_EQ(install(&errors), 0) << errors;
+  EXPECT_EQ(slurp(settings), saved);
+  EXPECT_TRUE(fs::exists(prefix() / "lib/zelo/zelo_sct.csv"));  // the rest is installed again
+}
+
+TEST_F(Install, TheMenuEntryOpensTheInstalledSettingsDialog) {
+  const fs::path entry = prefix() / "share/applications/zelo.desktop";
+  const std::string text = slurp(entry);
+  const std::string program = (prefix() / "bin/zelo").string();
+  EXPECT_NE(text.find("\nExec=\"" + program + "\" /c\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=zelo\n"), std::string::npos) << text;
+  for (const auto& [folder, size] : {std::pair{"32x32", 32}, std::pair{"16x16", 16}}) {
+    const Image icon = load_png(prefix() / "share/icons/hicolor" / folder / "apps/zelo.png");
+    EXPECT_EQ(icon.width, size) << folder;
+    EXPECT_EQ(icon.height, size) << folder;
+  }
+
+  ChildProcess validate({"desktop-file-validate", entry.string()}, {});
+  const std::optional<int> validated = validate.wait(patience);
+  if (validated != 127) {  // 127: the validator is not installed
+    EXPECT_EQ(validated, 0) << validate.output();
+    EXPECT_EQ(validate.output(), "");
+  }
+
+  // What the desktop runs for the entry: the dialog opens and Escape closes it.
+  XDesktop desktop;
+  ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+  ChildProcess dialog({program, "/c"}, {desktop.display_env()});
+  const auto window = desktop.wait_for_window("^設定$", patience);
+  ASSERT_TRUE(window) << dialog.errors();
+  desktop.xdotool({"windowfocus", "--sync", *window});
+  desktop.xdotool({"key", "Escape"});
+  EXPECT_EQ(dialog.wait(patience), 0) << dialog.errors();
+}
+
+}  // namespace
+}  // namespace zelo::test
