@@ -20,6 +20,8 @@ struct LaunchOptions {
   double fps = 30.0;                       // virtual frame rate of a capture
   unsigned width = 640, height = 480;      // capture size
   std::optional<unsigned> seed;            // for the random show
+  bool check = false;                      // check the data files instead of running
+  std::optional<std::string> trace_path;   // one CSV line per frame drawn
   bool help = false;
   bool version = false;
   std::string saver_command;  // what is left, as the saver's own command line
