@@ -51,20 +51,19 @@ constexpr const char* path_files[] = {"zelo_tm.csv",  "zelo_ti.csv",  "zelo_tk.c
 constexpr const char* int_settings[] = {"max", "sec", "eye_sec", "windowed", "rand"};
 constexpr const char* axes[] = {"_x", "_y", "_z"};
 
-// What the show does when a number file of one kind is unusable, and its row width.
+// A kind of number file: its rows' width, and how much an unusable file of it matters.
 struct NumberFileKind {
   const char* rows;  // "motion rows"
   int fields;
   Severity severity;
-  const char* fallback;
 };
 
-constexpr NumberFileKind motion_kind{"motion rows", 30, Severity::warning,
-                                     "that dance shows the rest pose"};
-constexpr NumberFileKind schedule_kind{"schedule rows", 4, Severity::error,
-                                       "the show cannot start"};
-constexpr NumberFileKind camera_kind{"camera rows", 7, Severity::error, "the show cannot start"};
-constexpr NumberFileKind path_kind{"path rows", 3, Severity::warning, "nobody walks this path"};
+constexpr NumberFileKind motion_kind{"motion rows", 30, Severity::warning};
+constexpr NumberFileKind schedule_kind{"schedule rows", 4, Severity::error};
+constexpr NumberFileKind camera_kind{"camera rows", 7, Severity::error};
+constexpr NumberFileKind path_kind{"path rows", 3, Severity::warning};
+constexpr const char* no_show = "the show cannot start";
+constexpr const char* no_walkers = "nobody walks this path";
 
 bool whole_integer(std::string text) {
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
@@ -243,25 +242,24 @@ class DataChecker {
   // What every number file must be: a positive count, that many rows, rows of the kind's width.
   // `ends_table(i)`: row i is an end marker, after which nothing is read for the show.
   void check_layout(const std::string& name, const NumberFileLayout& layout,
-                    const NumberFileKind& kind, const std::function<bool(std::size_t)>& ends_table) {
+                    const NumberFileKind& kind, const std::string& fallback,
+                    const std::function<bool(std::size_t)>& ends_table) {
     if (!layout.opened) {
-      add(kind.severity, name, 0, std::string("cannot be read; ") + kind.fallback);
+      add(kind.severity, name, 0, "cannot be read; " + fallback);
       return;
     }
     if (!layout.has_first_line) {
-      add(kind.severity, name, 0, std::string("is empty; ") + kind.fallback);
+      add(kind.severity, name, 0, "is empty; " + fallback);
       return;
     }
     if (layout.declared_rows <= 0) {
-      add(kind.severity, name, 1,
-          std::string("first line is not a positive row count; ") + kind.fallback);
+      add(kind.severity, name, 1, "first line is not a positive row count; " + fallback);
       return;
     }
     const std::size_t rows = layout.row_fields.size();
     if (rows == 0) {
       add(kind.severity, name, 1,
-          "declares " + std::to_string(layout.declared_rows) + " rows, holds none; " +
-              kind.fallback);
+          "declares " + std::to_string(layout.declared_rows) + " rows, holds none; " + fallback);
       return;
     }
     if (rows < static_cast<std::size_t>(layout.declared_rows)) {
@@ -269,18 +267,22 @@ class DataChecker {
           "declares " + std::to_string(layout.declared_rows) + " rows, holds " +
               std::to_string(rows));
     }
-    int odd_rows = 0;
+    int odd_rows = 0, first_unreported_line = 0;
     for (std::size_t i = 0; i < rows && !ends_table(i); ++i) {
       if (layout.row_fields[i] == kind.fields) continue;
-      if (++odd_rows > row_reports_per_file) continue;
-      add(Severity::warning, name, static_cast<int>(i) + 2,
+      const int line = static_cast<int>(i) + 2;
+      if (++odd_rows > row_reports_per_file) {
+        if (first_unreported_line == 0) first_unreported_line = line;
+        continue;
+      }
+      add(Severity::warning, name, line,
           std::to_string(layout.row_fields[i]) + " fields, " + kind.rows + " have " +
               std::to_string(kind.fields));
     }
     if (odd_rows > row_reports_per_file) {
-      add(Severity::warning, name, 0,
-          "and " + std::to_string(odd_rows - row_reports_per_file) +
-              " more rows with other than " + std::to_string(kind.fields) + " fields");
+      add(Severity::warning, name, first_unreported_line,
+          "this and " + std::to_string(odd_rows - row_reports_per_file - 1) +
+              " more rows have other than " + std::to_string(kind.fields) + " fields");
     }
   }
 
@@ -289,7 +291,7 @@ class DataChecker {
     if (!readable(name, Severity::warning, fallback)) return;
     NumberFileLayout layout;
     read_csv_table(path_of(name), &layout);
-    check_layout(name, layout, motion_kind, [](std::size_t) { return false; });
+    check_layout(name, layout, motion_kind, fallback, [](std::size_t) { return false; });
   }
 
   // Key times of the rows up to the end marker must not go back.
@@ -316,10 +318,10 @@ class DataChecker {
 
   void check_schedule() {
     const std::string name = "zelo_sct.csv";
-    if (!readable(name, schedule_kind.severity, schedule_kind.fallback)) return;
+    if (!readable(name, schedule_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_schedule_table(path_of(name), &layout);
-    check_layout(name, layout, schedule_kind,
+    check_layout(name, layout, schedule_kind, no_show,
                  [&](std::size_t i) { return table->rows[i].time_ticks < 0; });
     if (!table || table->rows.empty()) return;
     check_end_marker(name, *table);
@@ -341,10 +343,10 @@ class DataChecker {
 
   void check_cameras() {
     const std::string name = "zelo_scc.csv";
-    if (!readable(name, camera_kind.severity, camera_kind.fallback)) return;
+    if (!readable(name, camera_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_camera_table(path_of(name), &layout);
-    check_layout(name, layout, camera_kind,
+    check_layout(name, layout, camera_kind, no_show,
                  [&](std::size_t i) { return table->rows[i].time_ticks < 0; });
     if (!table || table->rows.empty()) return;
     check_end_marker(name, *table);
@@ -352,11 +354,11 @@ class DataChecker {
   }
 
   void check_path(const std::string& name) {
-    if (!readable(name, path_kind.severity, path_kind.fallback)) return;
+    if (!readable(name, path_kind.severity, no_walkers)) return;
     NumberFileLayout layout;
     PathTrack track;
     const bool loaded = track.load(path_of(name), path_spacing, &layout);
-    check_layout(name, layout, path_kind, [](std::size_t) { return false; });
+    check_layout(name, layout, path_kind, no_walkers, [](std::size_t) { return false; });
     if (layout.row_fields.empty()) return;  // already reported
     if (!loaded) {
       add(Severity::warning, name, 0, "the points make no usable path; nobody walks it");
