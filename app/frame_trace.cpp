@@ -72,13 +72,12 @@ void FrameTrace::frame_drawn(const ShowState& state) {
 }
 
 bool FrameTrace::finish() {
-  if (file_ != nullptr) {
-    const bool flushed = std::fflush(file_) == 0;
-    const int flush_errno = errno;
-    if (std::fclose(file_) != 0 || !flushed) {
-      if (ok()) error_ = "cannot write the trace " + path_ + ": " + std::strerror(flush_errno);
-    }
-    file_ = nullptr;
+  if (file_ == nullptr) return ok();
+  int failure = std::fflush(file_) == 0 ? 0 : errno;
+  if (std::fclose(file_) != 0 && failure == 0) failure = errno;
+  file_ = nullptr;
+  if (failure != 0 && ok()) {
+    error_ = "cannot write the trace " + path_ + ": " + std::strerror(failure);
   }
   return ok();
 }
