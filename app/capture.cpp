@@ -1,4 +1,4 @@
-// PNG frames from the device's back buffer.
+// PNG frames from the device's back buffer, and the progress line.
 #include "app/capture.h"
 
 #include <stb/stb_image_write.h>
@@ -32,6 +32,18 @@ void FrameCapture::frame_drawn(IDirect3DDevice9* device) {
     return;
   }
   ++frames_written_;
+}
+
+void CaptureProgress::frame_done(unsigned done) {
+  if (!shown_) return;
+  std::fprintf(out_, "\rframe %u of %u", done, total_);
+  std::fflush(out_);
+  written_ = true;
+}
+
+// The shell's prompt goes below the last count, not over it.
+CaptureProgress::~CaptureProgress() {
+  if (written_) std::fputc('\n', out_);
 }
 
 }  // namespace zelo

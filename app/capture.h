@@ -1,6 +1,7 @@
 // Headless capture: every finished frame written as DIR/frame_00000.png, frame_00001.png ...
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "app/frame.h"
@@ -23,6 +24,25 @@ class FrameCapture final : public FrameObserver {
   std::string dir_;
   std::string error_;
   unsigned frames_written_ = 0;
+};
+
+// "frame i of N", rewritten in place for a person watching a terminal: nothing at all when
+// `shown` is false (the caller passes whether `out` is a terminal), so logs stay clean.
+class CaptureProgress {
+ public:
+  CaptureProgress(std::FILE* out, bool shown, unsigned total)
+      : out_(out), shown_(shown), total_(total) {}
+  ~CaptureProgress();
+  CaptureProgress(const CaptureProgress&) = delete;
+  CaptureProgress& operator=(const CaptureProgress&) = delete;
+
+  void frame_done(unsigned done);
+
+ private:
+  std::FILE* out_;
+  bool shown_;
+  unsigned total_;
+  bool written_ = false;
 };
 
 }  // namespace zelo

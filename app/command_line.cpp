@@ -47,6 +47,7 @@ void check_capture(LaunchOptions& o) {
   if (!o.error.empty()) return;
   if (o.capture_dir && o.frames == 0) o.error = "--capture needs --frames N with N at least 1";
   if (!o.capture_dir && o.frames > 0) o.error = "--frames is only used with --capture";
+  if (o.check && (o.capture_dir || o.trace_path)) o.error = "--check runs on its own";
 }
 
 }  // namespace
@@ -99,6 +100,11 @@ LaunchOptions parse_launch_options(int argc, const char* const* argv) {
       else o.error = arg + " needs an X window ID, decimal or 0x hex";
     } else if (arg == "-root") {
       o.root_window = true;
+    } else if (arg == "--check") {
+      o.check = true;
+    } else if (arg == "--trace") {
+      if (take_value(argc, argv, &i, &value) && !value.empty()) o.trace_path = value;
+      else o.error = "--trace needs a file";
     } else if (arg.rfind("--", 0) == 0) {
       o.error = "unknown option " + arg;
     } else {
@@ -130,6 +136,8 @@ std::string usage_text() {
          "  /p, /a         end at once (preview, password)\n"
          "\n"
          "  --dir DIR      read the data files and zelo.ini from DIR\n"
+         "  --check        read every data file the show uses and list each problem with its\n"
+         "                 file and line; exit 1 when the show could not start\n"
          "  --capture DIR --frames N [--fps F] [--size WxH] [--seed S]\n"
          "                 run headless on a virtual clock (F frames a second, 30 by default)\n"
          "                 and write every frame as DIR/frame_00000.png ...; 640x480 by default\n"
@@ -137,11 +145,15 @@ std::string usage_text() {
          "                 draw into the existing X window ID (decimal or 0x hex) or the root\n"
          "                 window, at its size; ID wins over XSCREENSAVER_WINDOW, which is used\n"
          "                 when set, also with -root\n"
+         "  --trace FILE   write one CSV line per frame: show state, camera, pass seconds\n"
          "  --help, --version\n"
          "\n"
-         "keys while the show runs: space or a mouse button ends it; 1 restarts the show,\n"
-         "2 grows the crowd, 3 next dance, 4 next formation, 5 next camera mode,\n"
-         "8 view from above, 9 view from the front\n";
+         "keys while the show runs:\n"
+         "  space, a mouse button   end the show (moving the mouse does not)\n"
+         "  1   restart the show            2   grow the crowd by a tenth of max\n"
+         "  3   next dance                  4   next formation\n"
+         "  5   next camera mode            8   glide to a view from above\n"
+         "  9   glide to a view from the front\n";
 }
 
 }  // namespace zelo

@@ -23,6 +23,8 @@ struct LaunchOptions {
   // An existing X window to draw into, as screen-saver daemons run their modules.
   std::optional<unsigned long> window_id;  // --window-id, or XSCREENSAVER_WINDOW
   bool root_window = false;                // -root, when no window ID is given
+  bool check = false;                      // check the data files instead of running
+  std::optional<std::string> trace_path;   // one CSV line per frame drawn
   bool help = false;
   bool version = false;
   std::string saver_command;  // what is left, as the saver's own command line

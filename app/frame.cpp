@@ -39,10 +39,14 @@ SceneObjects scene_objects(const Saver& s) {
 
 std::string status_line(const ShowState& state) {
   char text[256];
-  const unsigned pass_seconds = (state.now_ms - state.schedule_start_ms) / 1000u;
-  std::snprintf(text, sizeof text, "flm %.2f /sec, %d sec, %d", state.fps,
-                static_cast<int>(pass_seconds), static_cast<int>(state.move_progress));
+  std::snprintf(text, sizeof text, "flm %.2f /sec, %d sec, %d", state.fps, pass_seconds(state),
+                static_cast<int>(state.move_progress));
   return text;
+}
+
+// Whole seconds of the schedule clock, in unsigned arithmetic so they survive the clock's wrap.
+int pass_seconds(const ShowState& state) {
+  return static_cast<int>((state.now_ms - state.schedule_start_ms) / 1000u);
 }
 
 HRESULT render_frame(Saver& saver, FrameObserver* observer) {

@@ -19,5 +19,7 @@ HRESULT render_frame(Saver& saver, FrameObserver* observer = nullptr);
 
 // The status line: frame rate, whole seconds of the current pass, camera-move progress.
 std::string status_line(const ShowState& state);
+// The status line's second figure, as it prints it.
+int pass_seconds(const ShowState& state);
 
 }  // namespace zelo

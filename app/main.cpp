@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
+#include "app/data_check.h"
 #include "app/saver.h"
 #include "resources/program_resources.h"
 
@@ -15,6 +16,9 @@ void anchor_paths(zelo::LaunchOptions& options) {
   if (options.dir) options.dir = std::filesystem::absolute(*options.dir, ignored).string();
   if (options.capture_dir) {
     options.capture_dir = std::filesystem::absolute(*options.capture_dir, ignored).string();
+  }
+  if (options.trace_path) {
+    options.trace_path = std::filesystem::absolute(*options.trace_path, ignored).string();
   }
 }
 
@@ -36,6 +40,7 @@ int main(int argc, char** argv) {
     std::puts("zelo " ZELO_VERSION);
     return 0;
   }
+  if (options.check) return zelo::run_data_check(zelo::find_exe_dir(options), stdout);
   return zelo::WinMain(zelo::program_instance(), nullptr, options.saver_command.c_str(), 0,
                        options);
 }

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "app/capture.h"
 #include "app/frame.h"
+#include "app/frame_trace.h"
 #include "app/settings_dialog.h"
 #include "app/window_proc.h"
 #include "platform/crt/crt.h"
@@ -125,9 +128,12 @@ bool load_show_tables(Saver& s) {
 }
 
 // Frames follow each other with no sleep; in a capture the virtual clock moves one frame on.
-void run_message_loop(Saver& s, FrameCapture* capture) {
+// A trace or capture that cannot be written ends the show.
+void run_message_loop(Saver& s, FrameCapture* capture, FrameTrace* trace) {
   s.loop_ran = true;
   unsigned frames = 0;
+  CaptureProgress progress(stderr, capture != nullptr && isatty(STDERR_FILENO),
+                           s.options.frames);
   MSG msg{};
   for (;;) {
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -138,9 +144,14 @@ void run_message_loop(Saver& s, FrameCapture* capture) {
     }
     if (embedded(s)) follow_window_size(s);
     render_frame(s, capture);
+    if (trace != nullptr) {
+      trace->frame_drawn(s.show_state);
+      if (!trace->ok()) PostQuitMessage(0);
+    }
     if (s.music_player && s.music_player->has_ended()) s.music_player->rewind_and_play();
     if (capture != nullptr) {
       ++frames;
+      progress.frame_done(frames);
       set_virtual_time(static_cast<DWORD>(std::llround(frames * 1000.0 / s.options.fps)));
       if (frames == s.options.frames || !capture->ok()) PostQuitMessage(0);
     }
@@ -228,6 +239,15 @@ bool start_show(Saver& s, int* exit_code) {
 }
 
 int run_show(Saver& s) {
+  // A trace that cannot be written is known before any window opens.
+  std::unique_ptr<FrameTrace> trace;
+  if (s.options.trace_path) {
+    trace = std::make_unique<FrameTrace>(*s.options.trace_path);
+    if (!trace->ok()) {
+      report(trace->error());
+      return exit_cannot_start;
+    }
+  }
   int exit_code = 0;
   if (start_show(s, &exit_code)) {
     std::unique_ptr<FrameCapture> capture;
@@ -236,12 +256,16 @@ int run_show(Saver& s) {
       report(capture->error());
       exit_code = exit_cannot_start;
     } else {
-      run_message_loop(s, capture.get());
+      run_message_loop(s, capture.get(), trace.get());
       if (capture && !capture->ok()) {
         report(capture->error());
         exit_code = exit_cannot_start;
       }
     }
+  }
+  if (trace && !trace->finish()) {
+    report(trace->error());
+    exit_code = exit_cannot_start;
   }
   shut_down(s);
   return exit_code;

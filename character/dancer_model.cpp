@@ -10,21 +10,20 @@ namespace zelo {
 namespace {
 
 struct PartDefaults {
-  const char* name;  // the key in "mob_file" and "mob_shade", and the stem of the "mob" keys
   const char* main_file;
   const char* shade_file;
 };
 
 constexpr std::array<PartDefaults, part_count> part_defaults = {{
-    {"body", "zelo_xb.x", "zelo_sb.x"},
-    {"l_arm", "zelo_xla.x", "zelo_sla.x"},
-    {"l_leg", "zelo_xll.x", "zelo_sll.x"},
-    {"r_arm", "zelo_xra.x", "zelo_sra.x"},
-    {"r_leg", "zelo_xrl.x", "zelo_srl.x"},
-    {"negi", "zelo_xng.x", "zelo_sng.x"},
-    {"head", "zelo_xh.x", "zelo_sh.x"},
-    {"l_head", "zelo_xlh.x", "zelo_slh.x"},
-    {"r_head", "zelo_xrh.x", "zelo_srh.x"},
+    {"zelo_xb.x", "zelo_sb.x"},
+    {"zelo_xla.x", "zelo_sla.x"},
+    {"zelo_xll.x", "zelo_sll.x"},
+    {"zelo_xra.x", "zelo_sra.x"},
+    {"zelo_xrl.x", "zelo_srl.x"},
+    {"zelo_xng.x", "zelo_sng.x"},
+    {"zelo_xh.x", "zelo_sh.x"},
+    {"zelo_xlh.x", "zelo_slh.x"},
+    {"zelo_xrh.x", "zelo_srh.x"},
 }};
 
 std::string profile_text(const char* section, const std::string& key, const char* fallback,
@@ -78,9 +77,9 @@ PartTable read_part_table(const std::string& settings_path) {
   for (int p = 0; p < part_count; ++p) {
     const PartDefaults& part = part_defaults[p];
     PartTableRow& row = table[p];
-    row.main_file = profile_text("mob_file", part.name, part.main_file, settings_path);
-    row.shade_file = profile_text("mob_shade", part.name, part.shade_file, settings_path);
-    const std::string stem = part.name;
+    row.main_file = profile_text("mob_file", part_names[p], part.main_file, settings_path);
+    row.shade_file = profile_text("mob_shade", part_names[p], part.shade_file, settings_path);
+    const std::string stem = part_names[p];
     row.part_offset.x = profile_real(stem + "_x", settings_path);
     row.part_offset.y = profile_real(stem + "_y", settings_path);
     row.part_offset.z = profile_real(stem + "_z", settings_path);

@@ -12,6 +12,11 @@ enum PartId { body, l_arm, l_leg, r_arm, r_leg, negi, head, l_head, r_head };
 
 constexpr int part_count = 9;
 
+// Each part's key in zelo.ini's "mob_file" and "mob_shade", and the stem of its "mob" keys.
+constexpr std::array<const char*, part_count> part_names = {
+    "body", "l_arm", "l_leg", "r_arm", "r_leg", "negi", "head", "l_head", "r_head",
+};
+
 // Each part hangs on its parent's pivot; the body is the root.
 constexpr int root_part = -1;
 constexpr std::array<int, part_count> part_parent = {

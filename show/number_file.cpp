@@ -29,6 +29,14 @@ void FieldCursor::step_past_field() {
   if (*cursor_ == ',') ++cursor_;
 }
 
+int count_fields(const std::string& line) {
+  const char* text = line.c_str();
+  if (*text == '\0') return 0;
+  int fields = 1;
+  for (; *text != '\0'; ++text) fields += *text == ',';
+  return fields;
+}
+
 namespace number_file_detail {
 
 // One line without its LF or CR LF; false at end of file. A NUL byte inside a line ends the
@@ -41,12 +49,12 @@ bool read_line(std::istream& in, std::string* line) {
 
 }  // namespace number_file_detail
 
-CsvTable read_csv_table(const std::string& path) {
+CsvTable read_csv_table(const std::string& path, NumberFileLayout* layout) {
   auto rows = read_number_rows(path, [](FieldCursor& fields) {
     MotionRow row;
     for (D3DXVECTOR3& v : row) v = fields.next_vector();
     return row;
-  });
+  }, layout);
   return CsvTable{rows ? std::move(*rows) : std::vector<MotionRow>{}};
 }
 

@@ -41,10 +41,10 @@ float pitch_of(float dy, float dz) {
 
 }  // namespace
 
-bool PathTrack::load(const std::string& path, float spacing) {
+bool PathTrack::load(const std::string& path, float spacing, NumberFileLayout* layout) {
   const auto points = read_number_rows(path, [](FieldCursor& fields) {
     return fields.next_vector();
-  });
+  }, layout);
   if (!points) {
     clear();
     return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/math.h"
+#include "show/number_file.h"
 
 namespace zelo {
 
@@ -16,7 +17,8 @@ class PathTrack {
 
   // Reads a path file (a number file of x, y, z rows) and builds the track from the points read.
   // False, with the track left empty, when the file cannot be read or makes no usable path.
-  bool load(const std::string& path, float spacing);
+  // `layout` is for the data check.
+  bool load(const std::string& path, float spacing, NumberFileLayout* layout = nullptr);
   // Segment i runs from point i to point i + 1, the last one back to point 0.
   bool build(std::span<const D3DXVECTOR3> points, float spacing);
 

@@ -78,14 +78,21 @@ void draw_ring(unsigned ring, const ShowState& state, const SceneObjects& object
 }
 
 // Scene 1's camera circles the sphere once in about 16 s, looking at a point above its centre.
-void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
+CameraPose orbit_camera(const ShowState& state) {
   const float theta = within_one_turn(state.now_ms * static_cast<double>(pi) / 8000.0);
   D3DXMATRIX around;
   D3DXMatrixRotationY(&around, theta);
   const D3DXVECTOR3 start(0.0f, 20.0f, -20.0f);
-  D3DXVECTOR4 eye4;
-  D3DXVec3Transform(&eye4, &start, &around);
-  const D3DXVECTOR3 eye(eye4.x, eye4.y, eye4.z), at(0.0f, 5.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+  CameraPose pose;
+  D3DXVec3Transform(&pose.eye, &start, &around);
+  pose.look = {0.0f, 5.0f, 0.0f, 1.0f};
+  return pose;
+}
+
+void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
+  const CameraPose pose = orbit_camera(state);
+  const D3DXVECTOR3 eye(pose.eye.x, pose.eye.y, pose.eye.z),
+      at(pose.look.x, pose.look.y, pose.look.z), up(0.0f, 1.0f, 0.0f);
   D3DXMATRIX view;
   D3DXMatrixLookAtLH(&view, &eye, &at, &up);
   objects.device->SetTransform(D3DTS_VIEW, &view);
@@ -186,6 +193,12 @@ void draw_scene_3(const ShowState& state, const SceneObjects& objects) {
 void draw_scene_4(const ShowState& state, const SceneObjects& objects) {
   begin_on_floor(state, objects);
   walk_tracks(objects.tracks_of_scene_4, state, objects);
+}
+
+std::optional<CameraPose> formation_camera(int scene, const ShowState& state) {
+  if (scene == 1) return orbit_camera(state);
+  if (scene < 0 || scene > 4) return std::nullopt;
+  return camera_view(state);
 }
 
 void draw_scene(int scene, const ShowState& state, const SceneObjects& objects) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "character/dancer_model.h"
 #include "platform/d3d9/d3d9.h"
@@ -36,6 +37,10 @@ void draw_scene_1(const ShowState& state, const SceneObjects& objects);  // sphe
 void draw_scene_2(const ShowState& state, const SceneObjects& objects);  // square
 void draw_scene_3(const ShowState& state, const SceneObjects& objects);  // four tracks
 void draw_scene_4(const ShowState& state, const SceneObjects& objects);  // seven tracks
+
+// The eye and look-at that formation `scene` builds its view from; none for a scene number that
+// draws nothing.
+std::optional<CameraPose> formation_camera(int scene, const ShowState& state);
 
 // The formation `scene` names; any other number draws nothing at all.
 void draw_scene(int scene, const ShowState& state, const SceneObjects& objects);

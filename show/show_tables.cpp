@@ -1,11 +1,10 @@
 // Row layouts of the schedule and camera files.
 #include "show/show_tables.h"
 
-#include "show/number_file.h"
-
 namespace zelo {
 
-std::optional<ScheduleTable> read_schedule_table(const std::string& path) {
+std::optional<ScheduleTable> read_schedule_table(const std::string& path,
+                                                 NumberFileLayout* layout) {
   auto rows = read_number_rows(path, [](FieldCursor& fields) {
     ScheduleEntry row;
     row.time_ticks = fields.next_int();
@@ -13,12 +12,13 @@ std::optional<ScheduleTable> read_schedule_table(const std::string& path) {
     row.variation = fields.next_int();
     row.crowd_count = fields.next_int();
     return row;
-  });
+  }, layout);
   if (!rows) return std::nullopt;
   return ScheduleTable{std::move(*rows)};
 }
 
-std::optional<CameraTable> read_camera_table(const std::string& path) {
+std::optional<CameraTable> read_camera_table(const std::string& path,
+                                             NumberFileLayout* layout) {
   auto rows = read_number_rows(path, [](FieldCursor& fields) {
     CameraKey row;
     row.time_ticks = fields.next_int();
@@ -29,7 +29,7 @@ std::optional<CameraTable> read_camera_table(const std::string& path) {
     row.look_y = fields.next_real();
     row.look_z = fields.next_real();
     return row;
-  });
+  }, layout);
   if (!rows) return std::nullopt;
   return CameraTable{std::move(*rows)};
 }

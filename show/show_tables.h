@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "show/number_file.h"
+
 namespace zelo {
 
 struct ScheduleEntry {
@@ -38,8 +40,10 @@ using ScheduleTable = ShowTable<ScheduleEntry>;
 using CameraTable = ShowTable<CameraKey>;
 
 // Nothing when the file is missing, has no first line or declares no rows. A table whose file
-// declares rows but holds none comes back with no rows.
-std::optional<ScheduleTable> read_schedule_table(const std::string& path);
-std::optional<CameraTable> read_camera_table(const std::string& path);
+// declares rows but holds none comes back with no rows. `layout` is for the data check.
+std::optional<ScheduleTable> read_schedule_table(const std::string& path,
+                                                 NumberFileLayout* layout = nullptr);
+std::optional<CameraTable> read_camera_table(const std::string& path,
+                                             NumberFileLayout* layout = nullptr);
 
 }  // namespace zelo

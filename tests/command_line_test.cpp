@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "app/window_proc.h"
 
 namespace zelo {
 namespace {
@@ -45,11 +46,19 @@ TEST(CommandLine, LongOptionsAreTakenWhereverTheyStand) {
   EXPECT_EQ(o.height, 200u);
   EXPECT_EQ(o.seed, 7u);
 
+  const LaunchOptions traced = parse({"--trace", "t.csv", "/s"});
+  EXPECT_EQ(traced.error, "");
+  EXPECT_EQ(traced.trace_path, "t.csv");
+  EXPECT_EQ(traced.saver_command, "/s");
+  EXPECT_TRUE(parse({"--check", "--dir", "d"}).check);
+
   const LaunchOptions plain = parse({"/c", "1234"});
   EXPECT_EQ(plain.saver_command, "/c 1234");
   EXPECT_FALSE(plain.capture_dir);
   EXPECT_EQ(plain.width, 640u);
   EXPECT_EQ(plain.height, 480u);
+  EXPECT_FALSE(plain.check);
+  EXPECT_FALSE(plain.trace_path);
 }
 
 TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
@@ -65,6 +74,9 @@ TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
       {"--capture", "out", "--frames", "2", "--size", "0x480"},
       {"--capture", "out", "--frames", "2", "--size", "99999x2"},
       {"--seed", "-1"},
+      {"--trace"},
+      {"--check", "--capture", "out", "--frames", "2"},
+      {"--check", "--trace", "t.csv"},
       {"--bogus"},
       {"--window-id"},
       {"--window-id", "0"},
@@ -109,6 +121,23 @@ TEST(CommandLine, TheWindowToDrawIntoCommandLineFirstThenTheDaemonsVariable) {
   LaunchOptions bad = parse({"-root"});
   take_daemon_window(bad, "0xZZ");
   EXPECT_NE(bad.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad.error;
+}
+
+// The help names every switch and long option, and every key the running show answers to.
+TEST(CommandLine, HelpListsSwitchesOptionsAndEveryKeyTheShowTakes) {
+  const std::string help = usage_text();
+  for (const char* word : {"/s", "/c", "/p", "/a", "--dir", "--check", "--capture", "--frames",
+                           "--fps", "--size", "--seed", "--trace", "--window-id", "-root", "--help",
+                           "--version",
+                           "space", "mouse button"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (int key = 0x21; key < 0x7F; ++key) {
+    ShowState state;
+    if (!apply_key(state, Settings{}, static_cast<WPARAM>(key))) continue;
+    const std::string listed = "  " + std::string(1, static_cast<char>(key)) + "   ";
+    EXPECT_NE(help.find(listed), std::string::npos) << static_cast<char>(key);
+  }
 }
 
 }  // namespace

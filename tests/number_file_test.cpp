@@ -47,6 +47,33 @@ TEST_F(NumberFileRead, FailsWithoutAPositiveDeclaredCount) {
   }
 }
 
+// What the data check learns: how far the file got, the declared count, the fields per row.
+TEST_F(NumberFileRead, LayoutTellsWhatTheReaderSaw) {
+  struct Case {
+    std::string contents;  // "missing": no file at all
+    bool opened, has_first_line;
+    std::int32_t declared;
+    std::vector<int> row_fields;
+  } cases[] = {
+      {"missing", false, false, 0, {}},
+      {"", true, false, 0, {}},
+      {"x\n1,2\n", true, true, 0, {}},
+      {"3\n1,2,3\n\n4,5\r\n", true, true, 3, {3, 0, 2}},
+      {"1\n1,2,\n9,9\n", true, true, 1, {3}},  // a trailing comma opens an empty field
+      {std::string("1\n1,2\0,3,4\n", 11), true, true, 1, {2}},  // text ends at a NUL
+  };
+  for (const Case& c : cases) {
+    const std::string path =
+        c.contents == "missing" ? dir.file("missing.csv") : dir.write("t.csv", c.contents);
+    NumberFileLayout layout;
+    read_number_rows(path, [](FieldCursor& f) { return f.next_real(); }, &layout);
+    EXPECT_EQ(layout.opened, c.opened) << c.contents;
+    EXPECT_EQ(layout.has_first_line, c.has_first_line) << c.contents;
+    EXPECT_EQ(layout.declared_rows, c.declared) << c.contents;
+    EXPECT_EQ(layout.row_fields, c.row_fields) << c.contents;
+  }
+}
+
 TEST_F(NumberFileRead, ReadsAtMostTheDeclaredRows) {
   struct Case {
     const char* contents;

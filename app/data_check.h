@@ -1,0 +1,40 @@
+// zelo --check: reads every file the show uses, through the show's own readers, and lists what
+// is missing or malformed, so a broken data directory is found before the show goes blank.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zelo {
+
+// An error stops the show from starting; with a warning it runs on its written fallback.
+enum class Severity { warning, error };
+
+struct DataProblem {
+  Severity severity;
+  std::string file;  // as the show names it: relative to the data directory, or as configured
+  int line;          // 0 when the problem is the whole file (or a zelo.ini key)
+  std::string message;
+};
+
+struct DataCheckReport {
+  std::vector<DataProblem> problems;
+  int files_checked = 0;
+
+  bool show_can_start() const;
+};
+
+// Checks the show data in `dir` (ending in '/', or empty for the current directory).
+DataCheckReport check_show_data(const std::string& dir);
+
+// "zelo_m2.csv:17: warning: 29 fields, motion rows have 30".
+std::string describe(const DataProblem& problem);
+// "2 errors, 1 warning in 48 files: the show cannot start".
+std::string summary(const DataCheckReport& report);
+
+// The whole --check run: one line per problem and the summary on `out`; the exit code, 0 when
+// the show can start and 1 when it cannot.
+int run_data_check(const std::string& dir, std::FILE* out);
+
+}  // namespace zelo
