@@ -13,6 +13,10 @@
 
 namespace zelo {
 
+// Every creation and upload of a texture or buffer gets a number never used before, so the
+// batcher can tell a changed or replaced resource from the one it built geometry from.
+std::uint64_t next_content_serial();
+
 // COM-style lifetime: the device holds a reference to what is bound, so a resource released by
 // its owner while still bound lives until it is unbound.
 template <class Derived, class Interface>
@@ -39,6 +43,11 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
   HRESULT UnlockRect(UINT level) override;
 
   GLuint name() const { return name_; }
+  std::uint64_t serial() const { return serial_; }
+  // Same size and texels: sampled alike, as every texture shares one sampler setting.
+  bool same_texels(const GlTexture& other) const {
+    return width_ == other.width_ && height_ == other.height_ && texels_ == other.texels_;
+  }
 
  private:
   friend Counted;
@@ -47,6 +56,7 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
   UINT width_, height_;
   std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
   GLuint name_ = 0;
+  std::uint64_t serial_ = next_content_serial();
 };
 
 // The bytes and the GL buffer shared by vertex and index buffers.
@@ -58,11 +68,14 @@ class GlBufferStore {
   HRESULT upload();
   GLuint name() const { return name_; }
   std::size_t size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::uint64_t serial() const { return serial_; }
 
  private:
   std::shared_ptr<GlContext> context_;
   std::vector<std::uint8_t> bytes_;
   GLuint name_ = 0;
+  std::uint64_t serial_ = next_content_serial();
 };
 
 class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffer9> {
@@ -75,6 +88,7 @@ class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffe
   HRESULT Unlock() override { return store_.upload(); }
 
   GLuint name() const { return store_.name(); }
+  const GlBufferStore& store() const { return store_; }
 
  private:
   friend Counted;
@@ -96,6 +110,7 @@ class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9>
   GLenum index_type() const { return index_type_; }
   UINT index_size() const { return index_type_ == GL_UNSIGNED_INT ? 4 : 2; }
   std::size_t index_count() const { return store_.size() / index_size(); }
+  const GlBufferStore& store() const { return store_; }
 
  private:
   friend Counted;
