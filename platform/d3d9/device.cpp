@@ -221,7 +221,7 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  auto* gl_texture = dynamic_cast<GlTexture*>(texture);
+  auto* gl_texture = as_gl<GlTexture>(texture);
   if (stage != 0 || (texture != nullptr && gl_texture == nullptr)) return D3DERR_INVALIDCALL;
   rebind(state_.texture, gl_texture);
   state_.dirty |= dirty_texture;
@@ -236,7 +236,7 @@ HRESULT GlDevice::SetFVF(DWORD fvf) {
 
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                   UINT stride) {
-  auto* gl_buffer = dynamic_cast<GlVertexBuffer*>(buffer);
+  auto* gl_buffer = as_gl<GlVertexBuffer>(buffer);
   if (stream != 0 || (buffer != nullptr && gl_buffer == nullptr)) return D3DERR_INVALIDCALL;
   rebind(state_.stream, gl_buffer);
   state_.stream_offset = offset;
@@ -246,7 +246,7 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
 }
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  auto* gl_buffer = dynamic_cast<GlIndexBuffer*>(buffer);
+  auto* gl_buffer = as_gl<GlIndexBuffer>(buffer);
   if (buffer != nullptr && gl_buffer == nullptr) return D3DERR_INVALIDCALL;
   rebind(state_.indices, gl_buffer);
   state_.dirty |= dirty_vertices;
@@ -413,7 +413,8 @@ bool GlDevice::record_draw(INT base_vertex, UINT start_index, UINT primitive_cou
 void GlDevice::submit_recorded() {
   if (recorder_.empty()) return;
   apply_state();
-  counts_.gl_draw_calls += submitter_->submit(recorder_, program_);
+  counts_.gl_draw_calls +=
+      submitter_->submit(recorder_, program_, state_.view, state_.projection);
   recorder_.clear();
   if (recorder_.too_many_kinds()) recorder_.forget_kinds();
   state_.dirty = dirty_all;

@@ -3,6 +3,7 @@
 #include "platform/d3d9/instanced_submitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::size_t max_period = 64;
 // Matrices in the buffer texture at once: 16 MB, and no more than the driver can address.
 constexpr std::size_t preferred_matrix_capacity = 1u << 18;
+// Patterns kept at most; a scene that keeps making new ones starts the cache afresh.
+constexpr std::size_t max_patterns = 256;
 
 struct BatchVertex {
   float x, y, z, u, v;
@@ -57,6 +60,43 @@ void append_draw(const DrawKind& kind, GLshort slot, GLshort unit,
   }
 }
 
+D3DMATRIX product(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+bool affine(const D3DMATRIX& m) {
+  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+// The smallest sphere about the box of the vertices, with a little to spare for rounding.
+template <class Sphere>
+Sphere bounding_sphere(std::span<const BatchVertex> vertices) {
+  float low[3] = {vertices[0].x, vertices[0].y, vertices[0].z};
+  float high[3] = {low[0], low[1], low[2]};
+  for (const BatchVertex& v : vertices) {
+    const float p[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], p[i]);
+      high[i] = std::max(high[i], p[i]);
+    }
+  }
+  Sphere s;
+  s.x = (low[0] + high[0]) / 2;
+  s.y = (low[1] + high[1]) / 2;
+  s.z = (low[2] + high[2]) / 2;
+  float most = 0;
+  for (const BatchVertex& v : vertices) {
+    const float dx = v.x - s.x, dy = v.y - s.y, dz = v.z - s.z;
+    most = std::max(most, dx * dx + dy * dy + dz * dz);
+  }
+  s.radius = std::sqrt(most) * 1.001f + 1e-4f;
+  return s;
+}
+
 }  // namespace
 
 InstancedSubmitter::InstancedSubmitter() {
@@ -91,46 +131,112 @@ void InstancedSubmitter::forget_patterns() {
 }
 
 unsigned InstancedSubmitter::submit(const DrawRecorder& recorder,
-                                    const FixedFunctionProgram& program) {
-  if (recorder.generation() != generation_) {
+                                    const FixedFunctionProgram& program, const D3DMATRIX& view,
+                                    const D3DMATRIX& projection) {
+  if (recorder.generation() != generation_ || patterns_.size() > max_patterns) {
     forget_patterns();
     generation_ = recorder.generation();
   }
+  set_view_volume(view, projection);
+  const std::span<const std::uint32_t> kinds = recorder.kinds();
+  const std::span<const D3DMATRIX> worlds = recorder.worlds();
+  find_runs(kinds, max_period, &runs_);
+  visible_worlds_.clear();
+  batches_.clear();
+  for (const DrawRun& run : runs_) {
+    const std::size_t pattern = pattern_for(kinds.subspan(run.first, run.period), recorder);
+    if (patterns_[pattern].fits_units) {
+      gather(pattern, run.first, run.repeats, worlds);
+      continue;
+    }
+    for (std::size_t d = run.first; d < run.first + run.period * run.repeats; ++d) {
+      gather(pattern_for(kinds.subspan(d, 1), recorder), d, 1, worlds);
+    }
+  }
+
   window_count_ = 0;
   glUniform1i(program.batched, 1);
   glUniform1i(program.pretransformed, 0);
   glVertexAttrib4f(attribute_diffuse, 1.0f, 1.0f, 1.0f, 1.0f);  // unlit: white
-
-  const std::span<const std::uint32_t> kinds = recorder.kinds();
-  const std::span<const D3DMATRIX> worlds = recorder.worlds();
-  find_runs(kinds, max_period, &runs_);
   unsigned calls = 0;
-  for (const DrawRun& run : runs_) {
-    const Pattern& pattern = pattern_for(kinds.subspan(run.first, run.period), recorder);
-    if (pattern.fits_units) {
-      calls += draw(pattern, run.first, run.repeats, worlds, program);
-      continue;
-    }
-    for (std::size_t d = run.first; d < run.first + run.period * run.repeats; ++d) {
-      calls += draw(pattern_for(kinds.subspan(d, 1), recorder), d, 1, worlds, program);
-    }
-  }
+  for (const Batch& batch : batches_) calls += draw(batch, program);
   glUniform1i(program.batched, 0);
   glActiveTexture(GL_TEXTURE0);
   return calls;
 }
 
-InstancedSubmitter::Pattern& InstancedSubmitter::pattern_for(
-    std::span<const std::uint32_t> kinds, const DrawRecorder& recorder) {
+void InstancedSubmitter::set_view_volume(const D3DMATRIX& view, const D3DMATRIX& projection) {
+  const D3DMATRIX m = product(view, projection);
+  // Clip space is -w <= x, y <= w and 0 <= z <= w; column k of m gives clip coordinate k.
+  const auto column = [&](int k, float sign, int plus) {
+    Plane p{sign * m.m[0][k], sign * m.m[1][k], sign * m.m[2][k], sign * m.m[3][k]};
+    if (plus >= 0) {
+      p.a += m.m[0][plus];
+      p.b += m.m[1][plus];
+      p.c += m.m[2][plus];
+      p.d += m.m[3][plus];
+    }
+    return p;
+  };
+  view_volume_ = {column(0, 1, 3), column(0, -1, 3), column(1, 1, 3),
+                  column(1, -1, 3), column(2, 1, -1), column(2, -1, 3)};
+}
+
+// False only when every draw of the instance lies wholly outside one and the same plane.
+bool InstancedSubmitter::may_show(const Pattern& pattern, const D3DMATRIX* worlds) const {
+  for (std::size_t slot = 0; slot < pattern.bounds.size(); ++slot) {
+    if (!affine(worlds[slot])) return true;
+  }
+  for (const Plane& plane : view_volume_) {
+    const float length = std::sqrt(plane.a * plane.a + plane.b * plane.b + plane.c * plane.c);
+    if (!(length > 0.0f)) continue;
+    bool all_outside = true;
+    for (std::size_t slot = 0; slot < pattern.bounds.size() && all_outside; ++slot) {
+      const Sphere& s = pattern.bounds[slot];
+      const auto& w = worlds[slot].m;
+      const float x = s.x * w[0][0] + s.y * w[1][0] + s.z * w[2][0] + w[3][0];
+      const float y = s.x * w[0][1] + s.y * w[1][1] + s.z * w[2][1] + w[3][1];
+      const float z = s.x * w[0][2] + s.y * w[1][2] + s.z * w[2][2] + w[3][2];
+      float stretch = 0;  // the Frobenius norm bounds how far the matrix moves a point apart
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) stretch += w[i][j] * w[i][j];
+      const float radius = s.radius * std::sqrt(stretch);
+      const float distance = (plane.a * x + plane.b * y + plane.c * z + plane.d) / length;
+      // A margin for the difference between this arithmetic and the vertex shader's.
+      all_outside = distance < -(radius * 1.001f + 1e-3f);
+    }
+    if (all_outside) return false;
+  }
+  return true;
+}
+
+void InstancedSubmitter::gather(std::size_t pattern, std::size_t first, std::size_t repeats,
+                                std::span<const D3DMATRIX> worlds) {
+  const Pattern& p = patterns_[pattern];
+  const std::size_t period = p.kinds.size();
+  for (std::size_t r = 0; r < repeats; ++r) {
+    const D3DMATRIX* instance = worlds.data() + first + r * period;
+    if (!may_show(p, instance)) continue;
+    if (batches_.empty() || batches_.back().pattern != pattern ||
+        batches_.back().first + batches_.back().instances * period != visible_worlds_.size()) {
+      batches_.push_back({pattern, visible_worlds_.size(), 0});
+    }
+    visible_worlds_.insert(visible_worlds_.end(), instance, instance + period);
+    ++batches_.back().instances;
+  }
+}
+
+std::size_t InstancedSubmitter::pattern_for(std::span<const std::uint32_t> kinds,
+                                            const DrawRecorder& recorder) {
   const std::uint64_t hash = pattern_hash(kinds);
-  for (Pattern& p : patterns_) {
-    if (p.hash == hash && std::ranges::equal(p.kinds, kinds)) return p;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (patterns_[i].hash == hash && std::ranges::equal(patterns_[i].kinds, kinds)) return i;
   }
   Pattern& made = patterns_.emplace_back();
   made.hash = hash;
   made.kinds.assign(kinds.begin(), kinds.end());
   build(made, recorder);
-  return made;
+  return patterns_.size() - 1;
 }
 
 void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
@@ -152,7 +258,9 @@ void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
       }
       unit = static_cast<GLshort>(used - units.begin());
     }
+    const std::size_t before = vertices.size();
     append_draw(kind, static_cast<GLshort>(slot), unit, &vertices);
+    pattern.bounds.push_back(bounding_sphere<Sphere>(std::span(vertices).subspan(before)));
   }
   pattern.vertex_count = static_cast<GLsizei>(vertices.size());
   glGenVertexArrays(1, &pattern.vertex_array);
@@ -174,24 +282,22 @@ void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
   glDisableVertexAttribArray(attribute_diffuse);
 }
 
-GLint InstancedSubmitter::window_on(std::span<const D3DMATRIX> worlds, std::size_t first,
-                                    std::size_t count) {
-  const D3DMATRIX* wanted = worlds.data() + first;
-  if (window_count_ > 0 && wanted >= window_start_ &&
-      wanted + count <= window_start_ + window_count_) {
-    return static_cast<GLint>(wanted - window_start_);
+GLint InstancedSubmitter::window_on(std::size_t first, std::size_t count) {
+  if (window_count_ > 0 && first >= window_first_ &&
+      first + count <= window_first_ + window_count_) {
+    return static_cast<GLint>(first - window_first_);
   }
-  window_start_ = wanted;
-  window_count_ = std::min(matrix_capacity_, worlds.size() - first);
+  window_first_ = first;
+  window_count_ = std::min(matrix_capacity_, visible_worlds_.size() - first);
   glBindBuffer(GL_TEXTURE_BUFFER, matrix_buffer_);
-  glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(window_count_ * sizeof(D3DMATRIX)),
-                  window_start_);
+  glBufferSubData(GL_TEXTURE_BUFFER, 0,
+                  static_cast<GLsizeiptr>(window_count_ * sizeof(D3DMATRIX)),
+                  visible_worlds_.data() + window_first_);
   return 0;
 }
 
-unsigned InstancedSubmitter::draw(const Pattern& pattern, std::size_t first, std::size_t repeats,
-                                  std::span<const D3DMATRIX> worlds,
-                                  const FixedFunctionProgram& program) {
+unsigned InstancedSubmitter::draw(const Batch& batch, const FixedFunctionProgram& program) {
+  const Pattern& pattern = patterns_[batch.pattern];
   const std::size_t period = pattern.kinds.size();
   for (std::size_t u = 0; u < batch_texture_units && pattern.textures[u] != 0; ++u) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
@@ -202,10 +308,10 @@ unsigned InstancedSubmitter::draw(const Pattern& pattern, std::size_t first, std
   // As many instances at a time as the buffer texture holds matrices for.
   const std::size_t most = std::max<std::size_t>(1, matrix_capacity_ / period);
   unsigned calls = 0;
-  for (std::size_t done = 0; done < repeats;) {
-    const std::size_t now = std::min(most, repeats - done);
-    const std::size_t at = first + done * period;
-    glUniform1i(program.batch_first, window_on(worlds, at, now * period));
+  for (std::size_t done = 0; done < batch.instances;) {
+    const std::size_t now = std::min(most, batch.instances - done);
+    const std::size_t at = batch.first + done * period;
+    glUniform1i(program.batch_first, window_on(at, now * period));
     glDrawArraysInstanced(GL_TRIANGLES, 0, pattern.vertex_count, static_cast<GLsizei>(now));
     ++calls;
     done += now;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -16,6 +17,13 @@ namespace zelo {
 // Every creation and upload of a texture or buffer gets a number never used before, so the
 // batcher can tell a changed or replaced resource from the one it built geometry from.
 std::uint64_t next_content_serial();
+
+// The GL object behind an interface pointer, or null for null or another implementation's
+// object. A type comparison, not a dynamic_cast: it runs several times for every draw.
+template <class Gl, class Interface>
+Gl* as_gl(Interface* object) {
+  return object != nullptr && typeid(*object) == typeid(Gl) ? static_cast<Gl*>(object) : nullptr;
+}
 
 // COM-style lifetime: the device holds a reference to what is bound, so a resource released by
 // its owner while still bound lives until it is unbound.
