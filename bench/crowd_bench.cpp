@@ -172,7 +172,7 @@ class Bench {
     std::vector<double> frame, show, show_and_recording, gl;
     start_show(null_state_);
     start_show(gl_state_);
-    constexpr int warm_up = 2;  // builds the batched patterns and grows the recording
+    constexpr int warm_up = 1;  // builds the batched patterns and grows the recording
     for (int k = -warm_up; k < frames; ++k) {
       const auto a = Clock::now();
       const long long allocations_before = allocations.load();
@@ -269,11 +269,15 @@ class Bench {
   std::vector<std::uint8_t> pixels_;
 };
 
-// Fewer frames where one takes long; never fewer than five.
+// Fewer frames where one takes long; never fewer than three.
 int frames_for(const Case& c) {
   const double figures = c.scene == 0 ? 1.0 + 2.5 * c.crowd * (c.crowd + 1) : 2500.0;
-  return std::clamp(static_cast<int>(60000.0 / figures), 5, 30);
+  return std::clamp(static_cast<int>(20000.0 / figures), 3, 15);
 }
+
+// Beyond 50 rings a frame drawn draw by draw takes minutes here: those crowds time the
+// batched path alone, for how the show side grows.
+bool times_immediate(const Case& c) { return c.crowd <= 50; }
 
 void print_row(const Case& c, const char* path, const Timing& t) {
   const double recording_ms = std::max(0.0, t.show_and_recording_ms - t.show_ms);
@@ -309,9 +313,12 @@ int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only) {
   double immediate_50 = 0, batched_50 = 0;
   for (const Case& c : cases) {
     const int frames = frames_for(c);
-    const Timing immediate = bench.run(c, DrawSubmission::immediate, frames);
+    Timing immediate;
+    if (times_immediate(c)) {
+      immediate = bench.run(c, DrawSubmission::immediate, frames);
+      print_row(c, "immediate", immediate);
+    }
     const Timing batched = bench.run(c, DrawSubmission::batched, frames);
-    print_row(c, "immediate", immediate);
     print_row(c, "batched", batched);
     std::fflush(stdout);
     if (c.scene == 0 && c.crowd == 50) {
