@@ -2,6 +2,7 @@
 // the shipped show data drawn both ways, pixel for pixel the same, with the status text on top.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gl_device.h"
 #include "platform/d3d9/draw_recorder.h"
 #include "render/render_device.h"
 #include "show/scenes.h"
@@ -44,6 +46,98 @@ TEST(FindRunsTest, CutsDrawsIntoTheLongestRepetitionsInOrder) {
     std::vector<DrawRun> runs{{99, 99, 99}};
     find_runs(c.kinds, c.max_period, &runs);
     EXPECT_EQ(runs, c.runs) << c.what;
+  }
+}
+
+// Recorded draws meet a state change or a rewritten texture: what was drawn before keeps the
+// state and the texels it was drawn with, in both paths.
+class RecordedStateTest : public GlDeviceTest {
+ protected:
+  struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
+    float x, y, z, u, v;
+  };
+
+  void SetUp() override {
+    GlDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Two squares side by side in clip space: the left wound clockwise on screen (front),
+    // the right counter-clockwise (back).
+    const Vertex vertices[] = {{-0.9f, 0.5f, 0.5f, 0, 0},  {-0.1f, 0.5f, 0.5f, 1, 0},
+                               {-0.1f, -0.5f, 0.5f, 1, 1}, {-0.9f, -0.5f, 0.5f, 0, 1},
+                               {0.1f, 0.5f, 0.5f, 0, 0},   {0.9f, 0.5f, 0.5f, 1, 0},
+                               {0.9f, -0.5f, 0.5f, 1, 1},  {0.1f, -0.5f, 0.5f, 0, 1}};
+    const WORD indices[] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, fvf, D3DPOOL_MANAGED, &vb, nullptr), S_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), S_OK);
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, vertices, sizeof vertices);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+    paint(0xFFFF0000);
+  }
+  void TearDown() override {
+    for (IDirect3DResource9* r : std::initializer_list<IDirect3DResource9*>{vb, ib, texture})
+      if (r) r->Release();
+    GlDeviceTest::TearDown();
+  }
+
+  void paint(D3DCOLOR colour) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    std::memcpy(locked.pBits, &colour, 4);
+    texture->UnlockRect(0);
+  }
+
+  void draw_square(int which) {
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetIndices(ib);
+    device->SetTexture(0, texture);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, which * 6, 2);
+  }
+
+  static constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX1;
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  IDirect3DTexture9* texture = nullptr;
+};
+
+TEST_F(RecordedStateTest, DrawsBeforeAChangeKeepTheStateAndTexelsTheyWereDrawnWith) {
+  constexpr Rgb red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+  for (DrawSubmission submission : {DrawSubmission::immediate, DrawSubmission::batched}) {
+    SCOPED_TRACE(submission == DrawSubmission::batched ? "batched" : "immediate");
+    ASSERT_EQ(set_draw_submission(device, submission), S_OK);
+    paint(0xFFFF0000);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    draw_square(1);  // the back face, drawn while nothing is culled
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    draw_square(1);  // culled: must not undo the first
+    draw_square(0);
+    paint(0xFF00FF00);  // the texture changes under the draws already made
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, false);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    read_back();
+    EXPECT_EQ(pixel(width / 4, height / 2), red) << "the front square, drawn before the change";
+    EXPECT_EQ(pixel(3 * width / 4, height / 2), red) << "the back square, drawn unculled";
+    EXPECT_EQ(pixel(width / 2, 2), blue);
+    // And a draw after the change sees the new texels.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    draw_square(0);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    read_back();
+    EXPECT_EQ(pixel(width / 4, height / 2), green);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, true);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   }
 }
 
