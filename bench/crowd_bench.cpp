@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,14 @@ constexpr int width = 640, height = 480;
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The show side runs on this thread alone; its CPU time leaves out what other processes take
+// of a shared machine.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Takes the GL device's resources but draws nothing, so the show code can be timed alone.
@@ -174,23 +183,25 @@ class Bench {
     start_show(gl_state_);
     constexpr int warm_up = 1;  // builds the batched patterns and grows the recording
     for (int k = -warm_up; k < frames; ++k) {
-      const auto a = Clock::now();
       const long long allocations_before = allocations.load();
       // The show code alone, against a device that draws nothing.
+      const double a = thread_cpu_ms();
       tick(c, k, *null_show_, null_state_);
-      const auto b = Clock::now();
+      const double b = thread_cpu_ms();
       device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
       device_->BeginScene();
       const auto c0 = Clock::now();
+      const double c0_cpu = thread_cpu_ms();
       tick(c, k, *gl_show_, gl_state_);
+      const double d_cpu = thread_cpu_ms();
       const auto d = Clock::now();
       const long long allocations_after = allocations.load();
       finish_frame();
       const auto e = Clock::now();
       if (k < 0) continue;
       t.steady_allocations += allocations_after - allocations_before;
-      show.push_back(ms_between(a, b));
-      show_and_recording.push_back(ms_between(c0, d));
+      show.push_back(b - a);
+      show_and_recording.push_back(d_cpu - c0_cpu);
       gl.push_back(ms_between(d, e));
       frame.push_back(ms_between(c0, e));
     }
@@ -284,8 +295,7 @@ void print_row(const Case& c, const char* path, const Timing& t) {
   const bool batched = path[0] == 'b';
   std::printf("%5d %6u  %-9s %8.2f %9.2f %9u %8u %9.2f %9s %9.2f %10.1f %7lld\n", c.scene,
               c.crowd, path, 1000.0 / t.frame_ms, t.frame_ms, t.draws, t.gl_calls, t.show_ms,
-              batched ? std::to_string(recording_ms).substr(0, 6).c_str() : "-",
-              batched ? t.gl_ms : t.frame_ms - t.show_ms,
+              std::to_string(recording_ms).substr(0, 6).c_str(), t.gl_ms,
               batched ? t.show_and_recording_ms * 1e6 / t.draws : t.show_ms * 1e6 / t.draws,
               t.steady_allocations);
 }
@@ -303,11 +313,12 @@ int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only) {
   cases.push_back({0, 200});
   if (!only.empty()) cases = only;
 
-  std::printf("640 x 480, virtual clock, medians per frame. show: director and formation against a\n"
-              "device that draws nothing; record: the GL device's recording beyond that; GL: the\n"
-              "rest of the frame (immediate: everything but the show code). ns/draw: show-side\n"
-              "CPU (batched: show + recording) per draw. allocs: director and formation over all\n"
-              "timed frames.\n\n");
+  std::printf("640 x 480, virtual clock, medians per frame (fps and ms/frame: wall clock, the\n"
+              "frame from BeginScene to Present). show: CPU time of the director and formation\n"
+              "against a device that draws nothing; record: the GL device's CPU time beyond that\n"
+              "(batched: recording; immediate: its GL calls); GL: the wall time of the rest of\n"
+              "the frame. ns/draw: show and recording CPU per draw (immediate: show only).\n"
+              "allocs: director and formation over all timed frames.\n\n");
   std::printf("scene  crowd  path           fps  ms/frame     draws GL calls   show ms"
               " record ms     GL ms    ns/draw  allocs\n");
   double immediate_50 = 0, batched_50 = 0;
