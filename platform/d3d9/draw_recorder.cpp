@@ -22,18 +22,6 @@ UINT vertex_bytes_read(DWORD fvf) {
          ((fvf & D3DFVF_TEX1) ? 2 * sizeof(float) : 0);
 }
 
-std::uint32_t index_at(const GlIndexBuffer& indices, std::size_t i) {
-  const std::uint8_t* bytes = indices.store().bytes().data();
-  if (indices.index_size() == 4) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes + i * 4, 4);
-    return v;
-  }
-  std::uint16_t v;
-  std::memcpy(&v, bytes + i * 2, 2);
-  return v;
-}
-
 // The batcher builds its geometry from the CPU copies, so every vertex read must lie inside.
 bool batchable(const DrawKey& key, const GlVertexBuffer& vertices, const GlIndexBuffer& indices) {
   if ((key.fvf & D3DFVF_XYZ) == 0 || (key.fvf & (D3DFVF_XYZRHW | D3DFVF_DIFFUSE)) != 0 ||
@@ -44,7 +32,7 @@ bool batchable(const DrawKey& key, const GlVertexBuffer& vertices, const GlIndex
   if (end > indices.index_count()) return false;
   const std::int64_t size = static_cast<std::int64_t>(vertices.store().size());
   for (std::size_t i = key.start_index; i < end; ++i) {
-    const std::int64_t vertex = std::int64_t{key.base_vertex} + index_at(indices, i);
+    const std::int64_t vertex = std::int64_t{key.base_vertex} + indices.index_at(i);
     const std::int64_t at = std::int64_t{key.stream_offset} + vertex * key.stride;
     if (vertex < 0 || at + vertex_bytes_read(key.fvf) > size) return false;
   }

@@ -31,18 +31,6 @@ std::uint64_t pattern_hash(std::span<const std::uint32_t> kinds) {
   return h;
 }
 
-std::uint32_t index_at(const GlIndexBuffer& indices, std::size_t i) {
-  const std::uint8_t* bytes = indices.store().bytes().data();
-  if (indices.index_size() == 4) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes + i * 4, 4);
-    return v;
-  }
-  std::uint16_t v;
-  std::memcpy(&v, bytes + i * 2, 2);
-  return v;
-}
-
 // Appends the draw's triangles corner by corner, as DrawIndexedPrimitive would fetch them.
 void append_draw(const DrawKind& kind, GLshort slot, GLshort unit,
                  std::vector<BatchVertex>* out) {
@@ -51,7 +39,7 @@ void append_draw(const DrawKind& kind, GLshort slot, GLshort unit,
   const std::size_t uv_at = 3 * sizeof(float) + ((key.fvf & D3DFVF_NORMAL) ? 3 * sizeof(float) : 0);
   const std::size_t end = std::size_t{key.start_index} + std::size_t{key.primitive_count} * 3;
   for (std::size_t i = key.start_index; i < end; ++i) {
-    const std::int64_t vertex = std::int64_t{key.base_vertex} + index_at(*kind.indices, i);
+    const std::int64_t vertex = std::int64_t{key.base_vertex} + kind.indices->index_at(i);
     const std::uint8_t* at = bytes + key.stream_offset + vertex * key.stride;
     BatchVertex v{0, 0, 0, 0, 0, slot, unit};
     std::memcpy(&v.x, at, 3 * sizeof(float));

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -119,6 +120,18 @@ class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9>
   UINT index_size() const { return index_type_ == GL_UNSIGNED_INT ? 4 : 2; }
   std::size_t index_count() const { return store_.size() / index_size(); }
   const GlBufferStore& store() const { return store_; }
+  // Index number i of the CPU copy; i below index_count().
+  std::uint32_t index_at(std::size_t i) const {
+    const std::uint8_t* at = store_.bytes().data() + i * index_size();
+    if (index_type_ == GL_UNSIGNED_INT) {
+      std::uint32_t v;
+      std::memcpy(&v, at, 4);
+      return v;
+    }
+    std::uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
 
  private:
   friend Counted;
