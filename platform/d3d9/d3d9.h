@@ -118,4 +118,18 @@ class IDirect3D9 {
 // Null when OpenGL 3.3 cannot be had at all.
 IDirect3D9* Direct3DCreate9(UINT sdk_version);
 
+// Linux additions for benchmarks and tests. The OpenGL device batches by default: draws between
+// BeginScene and EndScene are recorded and submitted in order as instanced draws, before any
+// state change that would alter them and at EndScene. Immediate makes one GL call per draw.
+enum class DrawSubmission { batched, immediate };
+// D3DERR_INVALIDCALL for a device that is not the OpenGL one.
+HRESULT set_draw_submission(IDirect3DDevice9* device, DrawSubmission submission);
+
+// What the last scene (since BeginScene) asked for and what reached GL.
+struct DrawCounts {
+  UINT draws = 0;          // DrawIndexedPrimitive and DrawPrimitiveUP calls accepted
+  UINT gl_draw_calls = 0;  // GL draw calls made for them
+};
+HRESULT get_draw_counts(IDirect3DDevice9* device, DrawCounts* counts);
+
 }  // namespace zelo

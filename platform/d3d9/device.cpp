@@ -79,15 +79,22 @@ GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETE
   glGenVertexArrays(1, &user_vertex_array_);
   glGenBuffers(1, &user_vertices_);
   glUseProgram(program_.program);
-  glUniform1i(program_.texture, 0);
+  submitter_ = std::make_unique<InstancedSubmitter>();
+  context_->set_resource_change_hook([this] {
+    if (context_->make_current()) submit_recorded();
+    recorder_.forget_kinds();
+  });
 }
 
 GlDevice::~GlDevice() {
+  context_->set_resource_change_hook(nullptr);
+  recorder_.forget_kinds();
   rebind<GlTexture>(state_.texture, nullptr);
   rebind<GlVertexBuffer>(state_.stream, nullptr);
   rebind<GlIndexBuffer>(state_.indices, nullptr);
   rebind<GlDepthSurface>(state_.depth, nullptr);
   if (context_->make_current()) {
+    submitter_->delete_gl_objects();
     glDeleteBuffers(1, &user_vertices_);
     glDeleteVertexArrays(1, &user_vertex_array_);
     glDeleteVertexArrays(1, &vertex_array_);
@@ -133,6 +140,7 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   auto* depth = dynamic_cast<GlDepthSurface*>(surface);
   if (surface != nullptr && depth == nullptr) return D3DERR_INVALIDCALL;
+  submit_recorded();
   rebind(state_.depth, depth);
   if (context_->make_current()) attach_depth();
   return S_OK;
@@ -173,6 +181,7 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOO
 
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<std::size_t>(state) >= state_.render_states.size()) return D3DERR_INVALIDCALL;
+  submit_recorded();
   state_.render_states[state] = value;
   state_.dirty |= dirty_raster;
   return S_OK;
@@ -189,9 +198,15 @@ HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
   switch (state) {
-    case D3DTS_WORLD: state_.world = *matrix; break;
-    case D3DTS_VIEW: state_.view = *matrix; break;
-    case D3DTS_PROJECTION: state_.projection = *matrix; break;
+    case D3DTS_WORLD: state_.world = *matrix; break;  // recorded with each draw
+    case D3DTS_VIEW:
+      submit_recorded();
+      state_.view = *matrix;
+      break;
+    case D3DTS_PROJECTION:
+      submit_recorded();
+      state_.projection = *matrix;
+      break;
     default: return D3DERR_INVALIDCALL;
   }
   state_.dirty |= dirty_transform;
@@ -206,7 +221,7 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  auto* gl_texture = dynamic_cast<GlTexture*>(texture);
+  auto* gl_texture = as_gl<GlTexture>(texture);
   if (stage != 0 || (texture != nullptr && gl_texture == nullptr)) return D3DERR_INVALIDCALL;
   rebind(state_.texture, gl_texture);
   state_.dirty |= dirty_texture;
@@ -221,7 +236,7 @@ HRESULT GlDevice::SetFVF(DWORD fvf) {
 
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                   UINT stride) {
-  auto* gl_buffer = dynamic_cast<GlVertexBuffer*>(buffer);
+  auto* gl_buffer = as_gl<GlVertexBuffer>(buffer);
   if (stream != 0 || (buffer != nullptr && gl_buffer == nullptr)) return D3DERR_INVALIDCALL;
   rebind(state_.stream, gl_buffer);
   state_.stream_offset = offset;
@@ -231,7 +246,7 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
 }
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  auto* gl_buffer = dynamic_cast<GlIndexBuffer*>(buffer);
+  auto* gl_buffer = as_gl<GlIndexBuffer>(buffer);
   if (buffer != nullptr && gl_buffer == nullptr) return D3DERR_INVALIDCALL;
   rebind(state_.indices, gl_buffer);
   state_.dirty |= dirty_vertices;
@@ -241,6 +256,7 @@ HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
 HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                         float z, DWORD) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
+  submit_recorded();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
@@ -278,6 +294,7 @@ HRESULT GlDevice::BeginScene() {
              static_cast<GLsizei>(parameters_.BackBufferHeight));
   glUseProgram(program_.program);
   in_scene_ = true;
+  counts_ = {};
   return S_OK;
 }
 
@@ -370,6 +387,40 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, U
           state_.indices->index_count()) {
     return D3DERR_INVALIDCALL;
   }
+  ++counts_.draws;
+  if (recording()) {
+    if (record_draw(base_vertex, start_index, primitive_count)) return S_OK;
+    submit_recorded();
+  }
+  draw_indexed_now(base_vertex, start_index, primitive_count);
+  return S_OK;
+}
+
+bool GlDevice::record_draw(INT base_vertex, UINT start_index, UINT primitive_count) {
+  DrawKey key;
+  key.vertices = state_.stream->store().serial();
+  key.indices = state_.indices->store().serial();
+  key.texture = state_.texture ? state_.texture->serial() : 0;
+  key.fvf = state_.fvf;
+  key.stride = state_.stream_stride;
+  key.stream_offset = state_.stream_offset;
+  key.base_vertex = base_vertex;
+  key.start_index = start_index;
+  key.primitive_count = primitive_count;
+  return recorder_.record(key, state_.stream, state_.indices, state_.texture, state_.world);
+}
+
+void GlDevice::submit_recorded() {
+  if (recorder_.empty()) return;
+  apply_state();
+  counts_.gl_draw_calls +=
+      submitter_->submit(recorder_, program_, state_.view, state_.projection);
+  recorder_.clear();
+  if (recorder_.too_many_kinds()) recorder_.forget_kinds();
+  state_.dirty = dirty_all;
+}
+
+void GlDevice::draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) {
   apply_state();
   glBindVertexArray(vertex_array_);
   if (state_.dirty & dirty_vertices) {
@@ -382,7 +433,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, U
   glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(primitive_count * 3),
                            state_.indices->index_type(), reinterpret_cast<const void*>(first),
                            base_vertex);
-  return S_OK;
+  ++counts_.gl_draw_calls;
 }
 
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
@@ -392,6 +443,9 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
     return D3DERR_INVALIDCALL;
   }
   if (primitive_count == 0) return S_OK;
+  ++counts_.draws;
+  ++counts_.gl_draw_calls;
+  submit_recorded();
   apply_state();
   glBindVertexArray(user_vertex_array_);
   const GLsizei vertex_count = static_cast<GLsizei>(primitive_count * 3);
@@ -406,12 +460,14 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
 
 HRESULT GlDevice::EndScene() {
   if (!in_scene_) return D3DERR_INVALIDCALL;
+  if (context_->make_current()) submit_recorded();
   in_scene_ = false;
   return S_OK;
 }
 
 HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
+  submit_recorded();
   int width = 0, height = 0;
   context_->drawable_size(&width, &height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
@@ -441,6 +497,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
 HRESULT GlDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
   if (width == nullptr || height == nullptr || rgba == nullptr) return D3DERR_INVALIDCALL;
   if (!context_->make_current()) return D3DERR_DEVICELOST;
+  submit_recorded();
   const UINT w = parameters_.BackBufferWidth, h = parameters_.BackBufferHeight;
   const std::size_t row = std::size_t{w} * 4;
   std::vector<std::uint8_t> bottom_up(row * h);
@@ -454,6 +511,25 @@ HRESULT GlDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::u
   }
   *width = w;
   *height = h;
+  return S_OK;
+}
+
+void GlDevice::set_submission(DrawSubmission submission) {
+  if (context_->make_current()) submit_recorded();
+  submission_ = submission;
+}
+
+HRESULT set_draw_submission(IDirect3DDevice9* device, DrawSubmission submission) {
+  auto* gl_device = dynamic_cast<GlDevice*>(device);
+  if (gl_device == nullptr) return D3DERR_INVALIDCALL;
+  gl_device->set_submission(submission);
+  return S_OK;
+}
+
+HRESULT get_draw_counts(IDirect3DDevice9* device, DrawCounts* counts) {
+  auto* gl_device = dynamic_cast<GlDevice*>(device);
+  if (gl_device == nullptr || counts == nullptr) return D3DERR_INVALIDCALL;
+  *counts = gl_device->draw_counts();
   return S_OK;
 }
 

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/draw_recorder.h"
 #include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/instanced_submitter.h"
 #include "platform/d3d9/program.h"
 #include "platform/d3d9/state.h"
 
@@ -55,6 +57,9 @@ class GlDevice final : public IDirect3DDevice9 {
   HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
   HRESULT read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) override;
 
+  void set_submission(DrawSubmission submission);
+  const DrawCounts& draw_counts() const { return counts_; }
+
  private:
   GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& parameters,
            FixedFunctionProgram program);
@@ -65,6 +70,12 @@ class GlDevice final : public IDirect3DDevice9 {
   void apply_state();
   void apply_raster_state();
   void bind_vertex_layout(DWORD fvf, GLuint buffer, std::uintptr_t offset, GLsizei stride);
+  bool recording() const { return in_scene_ && submission_ == DrawSubmission::batched; }
+  bool record_draw(INT base_vertex, UINT start_index, UINT primitive_count);
+  // Draws what was recorded, with the state it was recorded under. Called before anything
+  // that changes that state or reads the back buffer.
+  void submit_recorded();
+  void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count);
 
   std::shared_ptr<GlContext> context_;
   D3DPRESENT_PARAMETERS parameters_;
@@ -76,6 +87,10 @@ class GlDevice final : public IDirect3DDevice9 {
   GLuint user_vertices_ = 0;
   DeviceState state_;
   bool in_scene_ = false;
+  DrawSubmission submission_ = DrawSubmission::batched;
+  DrawRecorder recorder_;
+  std::unique_ptr<InstancedSubmitter> submitter_;
+  DrawCounts counts_;
 };
 
 }  // namespace zelo

@@ -1,8 +1,11 @@
 // The fixed-function stand-in. D3D's clip-space depth runs from 0 to w, GL's from -w to w;
 // the vertex shader moves one onto the other. Uploading the row-major D3D matrix as GL's
 // column-major one transposes it, so M * v in GLSL is the row-vector product v * M, and
-// projection * view * world * p is p * World * View * Projection.
+// projection * view * world * p is p * World * View * Projection. Batched draws take the same
+// path with the world matrix fetched per instance, so both paths compute the same positions.
 #include "platform/d3d9/program.h"
+
+#include <string>
 
 namespace zelo {
 
@@ -12,36 +15,64 @@ const char* const vertex_source = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
 layout(location = 2) in vec2 texcoord;
+layout(location = 3) in ivec2 batch_slot;  // x: draw within the pattern, y: texture unit
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
 uniform bool pretransformed;
 uniform vec2 target_size;
+uniform bool textured;
+uniform bool batched;
+uniform samplerBuffer batch_matrices;  // four texels per matrix: its rows as stored
+uniform int batch_first;
+uniform int batch_period;
 out vec4 colour;
 out vec2 uv;
+flat out int unit;
+mat4 world_matrix() {
+  if (!batched) return world;
+  int at = (batch_first + gl_InstanceID * batch_period + batch_slot.x) * 4;
+  return mat4(texelFetch(batch_matrices, at), texelFetch(batch_matrices, at + 1),
+              texelFetch(batch_matrices, at + 2), texelFetch(batch_matrices, at + 3));
+}
 void main() {
   vec4 clip;
   if (pretransformed) {
     clip = vec4(position.x / target_size.x * 2.0 - 1.0, 1.0 - position.y / target_size.y * 2.0,
                 position.z, 1.0);
   } else {
-    clip = projection * (view * (world * vec4(position.xyz, 1.0)));
+    clip = projection * (view * (world_matrix() * vec4(position.xyz, 1.0)));
   }
   clip.z = clip.z * 2.0 - clip.w;
   gl_Position = clip;
   colour = diffuse;
   uv = texcoord;
+  unit = batched ? batch_slot.y : (textured ? 0 : -1);
 }
 )";
 
+// GLSL 3.30 indexes sampler arrays with constants only, hence the switch. Point sampling
+// without mip levels needs no derivatives, so sampling under the switch is exact.
 const char* const fragment_source = R"(#version 330 core
 in vec4 colour;
 in vec2 uv;
-uniform bool textured;
-uniform sampler2D stage0;
+flat in int unit;
+uniform sampler2D stage[8];
 out vec4 fragment;
+vec4 texel() {
+  switch (unit) {
+    case 0: return texture(stage[0], uv);
+    case 1: return texture(stage[1], uv);
+    case 2: return texture(stage[2], uv);
+    case 3: return texture(stage[3], uv);
+    case 4: return texture(stage[4], uv);
+    case 5: return texture(stage[5], uv);
+    case 6: return texture(stage[6], uv);
+    default: return texture(stage[7], uv);
+  }
+}
 void main() {
-  fragment = textured ? colour * texture(stage0, uv) : colour;
+  fragment = unit < 0 ? colour : colour * texel();
 }
 )";
 
@@ -86,7 +117,15 @@ FixedFunctionProgram build_fixed_function_program() {
   p.pretransformed = glGetUniformLocation(p.program, "pretransformed");
   p.target_size = glGetUniformLocation(p.program, "target_size");
   p.textured = glGetUniformLocation(p.program, "textured");
-  p.texture = glGetUniformLocation(p.program, "stage0");
+  p.batched = glGetUniformLocation(p.program, "batched");
+  p.batch_first = glGetUniformLocation(p.program, "batch_first");
+  p.batch_period = glGetUniformLocation(p.program, "batch_period");
+  glUseProgram(p.program);
+  for (GLint u = 0; u < batch_texture_units; ++u) {
+    const std::string name = "stage[" + std::to_string(u) + "]";
+    glUniform1i(glGetUniformLocation(p.program, name.c_str()), u);
+  }
+  glUniform1i(glGetUniformLocation(p.program, "batch_matrices"), batch_matrix_unit);
   return p;
 }
 

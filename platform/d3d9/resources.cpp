@@ -3,6 +3,11 @@
 
 namespace zelo {
 
+std::uint64_t next_content_serial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 GlTexture::GlTexture(std::shared_ptr<GlContext> context, UINT width, UINT height)
     : context_(std::move(context)), width_(width), height_(height),
       texels_(std::size_t{width} * height * 4, 0) {
@@ -25,6 +30,7 @@ GlTexture::~GlTexture() {
 
 HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (level != 0 || locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
+  context_->resource_changing();
   locked->Pitch = static_cast<INT>(width_ * 4);
   locked->pBits = texels_.data();
   return S_OK;
@@ -37,6 +43,7 @@ HRESULT GlTexture::UnlockRect(UINT level) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_),
                   static_cast<GLsizei>(height_), GL_BGRA, GL_UNSIGNED_BYTE, texels_.data());
+  serial_ = next_content_serial();
   return S_OK;
 }
 
@@ -56,6 +63,7 @@ HRESULT GlBufferStore::lock(UINT offset, UINT size, void** data) {
   if (data == nullptr || offset > bytes_.size()) return D3DERR_INVALIDCALL;
   const std::size_t available = bytes_.size() - offset;
   if (size > available) return D3DERR_INVALIDCALL;
+  context_->resource_changing();
   *data = bytes_.data() + offset;
   return S_OK;
 }
@@ -66,6 +74,7 @@ HRESULT GlBufferStore::upload() {
   glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
   glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data(),
                GL_STATIC_DRAW);
+  serial_ = next_content_serial();
   return S_OK;
 }
 

@@ -5,13 +5,26 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl_context.h"
 
 namespace zelo {
+
+// Every creation and upload of a texture or buffer gets a number never used before, so the
+// batcher can tell a changed or replaced resource from the one it built geometry from.
+std::uint64_t next_content_serial();
+
+// The GL object behind an interface pointer, or null for null or another implementation's
+// object. A type comparison, not a dynamic_cast: it runs several times for every draw.
+template <class Gl, class Interface>
+Gl* as_gl(Interface* object) {
+  return object != nullptr && typeid(*object) == typeid(Gl) ? static_cast<Gl*>(object) : nullptr;
+}
 
 // COM-style lifetime: the device holds a reference to what is bound, so a resource released by
 // its owner while still bound lives until it is unbound.
@@ -39,6 +52,11 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
   HRESULT UnlockRect(UINT level) override;
 
   GLuint name() const { return name_; }
+  std::uint64_t serial() const { return serial_; }
+  // Same size and texels: sampled alike, as every texture shares one sampler setting.
+  bool same_texels(const GlTexture& other) const {
+    return width_ == other.width_ && height_ == other.height_ && texels_ == other.texels_;
+  }
 
  private:
   friend Counted;
@@ -47,6 +65,7 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
   UINT width_, height_;
   std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
   GLuint name_ = 0;
+  std::uint64_t serial_ = next_content_serial();
 };
 
 // The bytes and the GL buffer shared by vertex and index buffers.
@@ -58,11 +77,14 @@ class GlBufferStore {
   HRESULT upload();
   GLuint name() const { return name_; }
   std::size_t size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::uint64_t serial() const { return serial_; }
 
  private:
   std::shared_ptr<GlContext> context_;
   std::vector<std::uint8_t> bytes_;
   GLuint name_ = 0;
+  std::uint64_t serial_ = next_content_serial();
 };
 
 class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffer9> {
@@ -75,6 +97,7 @@ class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffe
   HRESULT Unlock() override { return store_.upload(); }
 
   GLuint name() const { return store_.name(); }
+  const GlBufferStore& store() const { return store_; }
 
  private:
   friend Counted;
@@ -96,6 +119,19 @@ class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9>
   GLenum index_type() const { return index_type_; }
   UINT index_size() const { return index_type_ == GL_UNSIGNED_INT ? 4 : 2; }
   std::size_t index_count() const { return store_.size() / index_size(); }
+  const GlBufferStore& store() const { return store_; }
+  // Index number i of the CPU copy; i below index_count().
+  std::uint32_t index_at(std::size_t i) const {
+    const std::uint8_t* at = store_.bytes().data() + i * index_size();
+    if (index_type_ == GL_UNSIGNED_INT) {
+      std::uint32_t v;
+      std::memcpy(&v, at, 4);
+      return v;
+    }
+    std::uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
 
  private:
   friend Counted;

@@ -28,13 +28,18 @@ D3DXVECTOR3 normalize(const D3DXVECTOR3& v) {
 
 }  // namespace
 
+// Row i of the product is a sum of b's rows scaled by a's row i, formed one row of b at a time
+// so the compiler keeps each row in one vector register. Each element is still summed left to
+// right, ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so the results are those of the plain formula.
 D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& b) const {
   D3DXMATRIX r;
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] +
-                  m[i][3] * b.m[3][j];
+    float row[4];
+    for (int j = 0; j < 4; ++j) row[j] = m[i][0] * b.m[0][j];
+    for (int k = 1; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) row[j] += m[i][k] * b.m[k][j];
     }
+    for (int j = 0; j < 4; ++j) r.m[i][j] = row[j];
   }
   return r;
 }

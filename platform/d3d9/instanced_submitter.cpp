@@ -1,0 +1,310 @@
+// Instanced submission of a recorded scene: patterns built from the meshes' CPU copies, world
+// matrices through a buffer texture, one instanced draw per run.
+#include "platform/d3d9/instanced_submitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/d3d9/resources.h"
+
+namespace zelo {
+
+namespace {
+
+// The longest pattern looked for: a dancer of nine parts and nine shadows is 18 draws.
+constexpr std::size_t max_period = 64;
+// Matrices in the buffer texture at once: 16 MB, and no more than the driver can address.
+constexpr std::size_t preferred_matrix_capacity = 1u << 18;
+// Patterns kept at most; a scene that keeps making new ones starts the cache afresh.
+constexpr std::size_t max_patterns = 256;
+
+struct BatchVertex {
+  float x, y, z, u, v;
+  GLshort slot, unit;
+};
+
+std::uint64_t pattern_hash(std::span<const std::uint32_t> kinds) {
+  std::uint64_t h = kinds.size();
+  for (std::uint32_t k : kinds) h = (h ^ k) * 0x100000001B3ull;
+  return h;
+}
+
+// Appends the draw's triangles corner by corner, as DrawIndexedPrimitive would fetch them.
+void append_draw(const DrawKind& kind, GLshort slot, GLshort unit,
+                 std::vector<BatchVertex>* out) {
+  const DrawKey& key = kind.key;
+  const std::uint8_t* bytes = kind.vertices->store().bytes().data();
+  const std::size_t uv_at = 3 * sizeof(float) + ((key.fvf & D3DFVF_NORMAL) ? 3 * sizeof(float) : 0);
+  const std::size_t end = std::size_t{key.start_index} + std::size_t{key.primitive_count} * 3;
+  for (std::size_t i = key.start_index; i < end; ++i) {
+    const std::int64_t vertex = std::int64_t{key.base_vertex} + kind.indices->index_at(i);
+    const std::uint8_t* at = bytes + key.stream_offset + vertex * key.stride;
+    BatchVertex v{0, 0, 0, 0, 0, slot, unit};
+    std::memcpy(&v.x, at, 3 * sizeof(float));
+    if (key.fvf & D3DFVF_TEX1) std::memcpy(&v.u, at + uv_at, 2 * sizeof(float));
+    out->push_back(v);
+  }
+}
+
+D3DMATRIX product(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+bool affine(const D3DMATRIX& m) {
+  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+// The smallest sphere about the box of the vertices, with a little to spare for rounding.
+template <class Sphere>
+Sphere bounding_sphere(std::span<const BatchVertex> vertices) {
+  float low[3] = {vertices[0].x, vertices[0].y, vertices[0].z};
+  float high[3] = {low[0], low[1], low[2]};
+  for (const BatchVertex& v : vertices) {
+    const float p[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], p[i]);
+      high[i] = std::max(high[i], p[i]);
+    }
+  }
+  Sphere s;
+  s.x = (low[0] + high[0]) / 2;
+  s.y = (low[1] + high[1]) / 2;
+  s.z = (low[2] + high[2]) / 2;
+  float most = 0;
+  for (const BatchVertex& v : vertices) {
+    const float dx = v.x - s.x, dy = v.y - s.y, dz = v.z - s.z;
+    most = std::max(most, dx * dx + dy * dy + dz * dz);
+  }
+  s.radius = std::sqrt(most) * 1.001f + 1e-4f;
+  return s;
+}
+
+}  // namespace
+
+InstancedSubmitter::InstancedSubmitter() {
+  GLint texels = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+  matrix_capacity_ = std::min(preferred_matrix_capacity, static_cast<std::size_t>(texels) / 4);
+  glGenBuffers(1, &matrix_buffer_);
+  glBindBuffer(GL_TEXTURE_BUFFER, matrix_buffer_);
+  glBufferData(GL_TEXTURE_BUFFER,
+               static_cast<GLsizeiptr>(matrix_capacity_ * sizeof(D3DMATRIX)), nullptr,
+               GL_STREAM_DRAW);
+  glGenTextures(1, &matrix_texture_);
+  glActiveTexture(GL_TEXTURE0 + batch_matrix_unit);
+  glBindTexture(GL_TEXTURE_BUFFER, matrix_texture_);
+  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, matrix_buffer_);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void InstancedSubmitter::delete_gl_objects() {
+  forget_patterns();
+  glDeleteTextures(1, &matrix_texture_);
+  glDeleteBuffers(1, &matrix_buffer_);
+  matrix_texture_ = matrix_buffer_ = 0;
+}
+
+void InstancedSubmitter::forget_patterns() {
+  for (Pattern& p : patterns_) {
+    glDeleteVertexArrays(1, &p.vertex_array);
+    glDeleteBuffers(1, &p.vertices);
+  }
+  patterns_.clear();
+}
+
+unsigned InstancedSubmitter::submit(const DrawRecorder& recorder,
+                                    const FixedFunctionProgram& program, const D3DMATRIX& view,
+                                    const D3DMATRIX& projection) {
+  if (recorder.generation() != generation_ || patterns_.size() > max_patterns) {
+    forget_patterns();
+    generation_ = recorder.generation();
+  }
+  set_view_volume(view, projection);
+  const std::span<const std::uint32_t> kinds = recorder.kinds();
+  const std::span<const D3DMATRIX> worlds = recorder.worlds();
+  find_runs(kinds, max_period, &runs_);
+  visible_worlds_.clear();
+  batches_.clear();
+  for (const DrawRun& run : runs_) {
+    const std::size_t pattern = pattern_for(kinds.subspan(run.first, run.period), recorder);
+    if (patterns_[pattern].fits_units) {
+      gather(pattern, run.first, run.repeats, worlds);
+      continue;
+    }
+    for (std::size_t d = run.first; d < run.first + run.period * run.repeats; ++d) {
+      gather(pattern_for(kinds.subspan(d, 1), recorder), d, 1, worlds);
+    }
+  }
+
+  window_count_ = 0;
+  glUniform1i(program.batched, 1);
+  glUniform1i(program.pretransformed, 0);
+  glVertexAttrib4f(attribute_diffuse, 1.0f, 1.0f, 1.0f, 1.0f);  // unlit: white
+  unsigned calls = 0;
+  for (const Batch& batch : batches_) calls += draw(batch, program);
+  glUniform1i(program.batched, 0);
+  glActiveTexture(GL_TEXTURE0);
+  return calls;
+}
+
+void InstancedSubmitter::set_view_volume(const D3DMATRIX& view, const D3DMATRIX& projection) {
+  const D3DMATRIX m = product(view, projection);
+  // Clip space is -w <= x, y <= w and 0 <= z <= w; column k of m gives clip coordinate k.
+  const auto column = [&](int k, float sign, int plus) {
+    Plane p{sign * m.m[0][k], sign * m.m[1][k], sign * m.m[2][k], sign * m.m[3][k]};
+    if (plus >= 0) {
+      p.a += m.m[0][plus];
+      p.b += m.m[1][plus];
+      p.c += m.m[2][plus];
+      p.d += m.m[3][plus];
+    }
+    return p;
+  };
+  view_volume_ = {column(0, 1, 3), column(0, -1, 3), column(1, 1, 3),
+                  column(1, -1, 3), column(2, 1, -1), column(2, -1, 3)};
+}
+
+// False only when every draw of the instance lies wholly outside one and the same plane.
+bool InstancedSubmitter::may_show(const Pattern& pattern, const D3DMATRIX* worlds) const {
+  for (std::size_t slot = 0; slot < pattern.bounds.size(); ++slot) {
+    if (!affine(worlds[slot])) return true;
+  }
+  for (const Plane& plane : view_volume_) {
+    const float length = std::sqrt(plane.a * plane.a + plane.b * plane.b + plane.c * plane.c);
+    if (!(length > 0.0f)) continue;
+    bool all_outside = true;
+    for (std::size_t slot = 0; slot < pattern.bounds.size() && all_outside; ++slot) {
+      const Sphere& s = pattern.bounds[slot];
+      const auto& w = worlds[slot].m;
+      const float x = s.x * w[0][0] + s.y * w[1][0] + s.z * w[2][0] + w[3][0];
+      const float y = s.x * w[0][1] + s.y * w[1][1] + s.z * w[2][1] + w[3][1];
+      const float z = s.x * w[0][2] + s.y * w[1][2] + s.z * w[2][2] + w[3][2];
+      float stretch = 0;  // the Frobenius norm bounds how far the matrix moves a point apart
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) stretch += w[i][j] * w[i][j];
+      const float radius = s.radius * std::sqrt(stretch);
+      const float distance = (plane.a * x + plane.b * y + plane.c * z + plane.d) / length;
+      // A margin for the difference between this arithmetic and the vertex shader's.
+      all_outside = distance < -(radius * 1.001f + 1e-3f);
+    }
+    if (all_outside) return false;
+  }
+  return true;
+}
+
+void InstancedSubmitter::gather(std::size_t pattern, std::size_t first, std::size_t repeats,
+                                std::span<const D3DMATRIX> worlds) {
+  const Pattern& p = patterns_[pattern];
+  const std::size_t period = p.kinds.size();
+  for (std::size_t r = 0; r < repeats; ++r) {
+    const D3DMATRIX* instance = worlds.data() + first + r * period;
+    if (!may_show(p, instance)) continue;
+    if (batches_.empty() || batches_.back().pattern != pattern ||
+        batches_.back().first + batches_.back().instances * period != visible_worlds_.size()) {
+      batches_.push_back({pattern, visible_worlds_.size(), 0});
+    }
+    visible_worlds_.insert(visible_worlds_.end(), instance, instance + period);
+    ++batches_.back().instances;
+  }
+}
+
+std::size_t InstancedSubmitter::pattern_for(std::span<const std::uint32_t> kinds,
+                                            const DrawRecorder& recorder) {
+  const std::uint64_t hash = pattern_hash(kinds);
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (patterns_[i].hash == hash && std::ranges::equal(patterns_[i].kinds, kinds)) return i;
+  }
+  Pattern& made = patterns_.emplace_back();
+  made.hash = hash;
+  made.kinds.assign(kinds.begin(), kinds.end());
+  build(made, recorder);
+  return patterns_.size() - 1;
+}
+
+void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
+  std::vector<BatchVertex> vertices;
+  int texture_count = 0;
+  std::array<const GlTexture*, batch_texture_units> units{};
+  for (std::size_t slot = 0; slot < pattern.kinds.size(); ++slot) {
+    const DrawKind& kind = recorder.kind(pattern.kinds[slot]);
+    GLshort unit = batch_untextured;
+    if (kind.texture != nullptr) {
+      const auto used = std::find(units.begin(), units.begin() + texture_count, kind.texture);
+      if (used == units.begin() + texture_count) {
+        if (texture_count == batch_texture_units) {
+          pattern.fits_units = false;
+          return;
+        }
+        units[texture_count] = kind.texture;
+        pattern.textures[texture_count++] = kind.texture->name();
+      }
+      unit = static_cast<GLshort>(used - units.begin());
+    }
+    const std::size_t before = vertices.size();
+    append_draw(kind, static_cast<GLshort>(slot), unit, &vertices);
+    pattern.bounds.push_back(bounding_sphere<Sphere>(std::span(vertices).subspan(before)));
+  }
+  pattern.vertex_count = static_cast<GLsizei>(vertices.size());
+  glGenVertexArrays(1, &pattern.vertex_array);
+  glGenBuffers(1, &pattern.vertices);
+  glBindVertexArray(pattern.vertex_array);
+  glBindBuffer(GL_ARRAY_BUFFER, pattern.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+  glEnableVertexAttribArray(attribute_position);
+  glVertexAttribPointer(attribute_position, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, x)));
+  glEnableVertexAttribArray(attribute_texcoord);
+  glVertexAttribPointer(attribute_texcoord, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, u)));
+  glEnableVertexAttribArray(attribute_batch_slot);
+  glVertexAttribIPointer(attribute_batch_slot, 2, GL_SHORT, stride,
+                         reinterpret_cast<const void*>(offsetof(BatchVertex, slot)));
+  glDisableVertexAttribArray(attribute_diffuse);
+}
+
+GLint InstancedSubmitter::window_on(std::size_t first, std::size_t count) {
+  if (window_count_ > 0 && first >= window_first_ &&
+      first + count <= window_first_ + window_count_) {
+    return static_cast<GLint>(first - window_first_);
+  }
+  window_first_ = first;
+  window_count_ = std::min(matrix_capacity_, visible_worlds_.size() - first);
+  glBindBuffer(GL_TEXTURE_BUFFER, matrix_buffer_);
+  glBufferSubData(GL_TEXTURE_BUFFER, 0,
+                  static_cast<GLsizeiptr>(window_count_ * sizeof(D3DMATRIX)),
+                  visible_worlds_.data() + window_first_);
+  return 0;
+}
+
+unsigned InstancedSubmitter::draw(const Batch& batch, const FixedFunctionProgram& program) {
+  const Pattern& pattern = patterns_[batch.pattern];
+  const std::size_t period = pattern.kinds.size();
+  for (std::size_t u = 0; u < batch_texture_units && pattern.textures[u] != 0; ++u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glBindTexture(GL_TEXTURE_2D, pattern.textures[u]);
+  }
+  glBindVertexArray(pattern.vertex_array);
+  glUniform1i(program.batch_period, static_cast<GLint>(period));
+  // As many instances at a time as the buffer texture holds matrices for.
+  const std::size_t most = std::max<std::size_t>(1, matrix_capacity_ / period);
+  unsigned calls = 0;
+  for (std::size_t done = 0; done < batch.instances;) {
+    const std::size_t now = std::min(most, batch.instances - done);
+    const std::size_t at = batch.first + done * period;
+    glUniform1i(program.batch_first, window_on(at, now * period));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, pattern.vertex_count, static_cast<GLsizei>(now));
+    ++calls;
+    done += now;
+  }
+  return calls;
+}
+
+}  // namespace zelo

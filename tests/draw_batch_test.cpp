@@ -1,0 +1,262 @@
+// Batched submission: how a scene's draws are cut into repeating runs, and every formation on
+// the shipped show data drawn both ways, pixel for pixel the same, with the status text on top.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gl_device.h"
+#include "platform/d3d9/draw_recorder.h"
+#include "render/render_device.h"
+#include "show/scenes.h"
+#include "test_window.h"
+
+namespace zelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FindRunsTest, CutsDrawsIntoTheLongestRepetitionsInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> kinds;
+    std::size_t max_period;
+    std::vector<DrawRun> runs;
+  } cases[] = {
+      {"nothing", {}, 8, {}},
+      {"background, then a figure pattern three times",
+       {9, 1, 2, 3, 1, 2, 3, 1, 2, 3},
+       8,
+       {{0, 1, 1}, {1, 3, 3}}},
+      {"one item drawn again and again", {4, 4, 4, 4, 4}, 8, {{0, 1, 5}}},
+      {"a pattern that repeats a kind inside it", {1, 1, 2, 1, 1, 2}, 8, {{0, 3, 2}}},
+      {"a pattern cut short at the end", {1, 2, 1, 2, 1}, 8, {{0, 2, 2}, {4, 1, 1}}},
+      {"singles gathered up to the longest pattern", {1, 2, 3, 4, 5}, 2,
+       {{0, 2, 1}, {2, 2, 1}, {4, 1, 1}}},
+      {"a pattern longer than looked for stays single draws", {1, 2, 3, 1, 2, 3}, 2,
+       {{0, 2, 1}, {2, 2, 1}, {4, 2, 1}}},
+      {"singles, a run, singles", {7, 8, 5, 5, 5, 6}, 8, {{0, 2, 1}, {2, 1, 3}, {5, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DrawRun> runs{{99, 99, 99}};
+    find_runs(c.kinds, c.max_period, &runs);
+    EXPECT_EQ(runs, c.runs) << c.what;
+  }
+}
+
+// Recorded draws meet a state change or a rewritten texture: what was drawn before keeps the
+// state and the texels it was drawn with, in both paths.
+class RecordedStateTest : public GlDeviceTest {
+ protected:
+  struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
+    float x, y, z, u, v;
+  };
+
+  void SetUp() override {
+    GlDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Two squares side by side in clip space: the left wound clockwise on screen (front),
+    // the right counter-clockwise (back).
+    const Vertex vertices[] = {{-0.9f, 0.5f, 0.5f, 0, 0},  {-0.1f, 0.5f, 0.5f, 1, 0},
+                               {-0.1f, -0.5f, 0.5f, 1, 1}, {-0.9f, -0.5f, 0.5f, 0, 1},
+                               {0.1f, 0.5f, 0.5f, 0, 0},   {0.9f, 0.5f, 0.5f, 1, 0},
+                               {0.9f, -0.5f, 0.5f, 1, 1},  {0.1f, -0.5f, 0.5f, 0, 1}};
+    const WORD indices[] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, fvf, D3DPOOL_MANAGED, &vb, nullptr), S_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), S_OK);
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, vertices, sizeof vertices);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+    paint(0xFFFF0000);
+  }
+  void TearDown() override {
+    for (IDirect3DResource9* r : std::initializer_list<IDirect3DResource9*>{vb, ib, texture})
+      if (r) r->Release();
+    GlDeviceTest::TearDown();
+  }
+
+  void paint(D3DCOLOR colour) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    std::memcpy(locked.pBits, &colour, 4);
+    texture->UnlockRect(0);
+  }
+
+  void draw_square(int which) {
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetIndices(ib);
+    device->SetTexture(0, texture);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, which * 6, 2);
+  }
+
+  static constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX1;
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  IDirect3DTexture9* texture = nullptr;
+};
+
+TEST_F(RecordedStateTest, DrawsBeforeAChangeKeepTheStateAndTexelsTheyWereDrawnWith) {
+  constexpr Rgb red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+  for (DrawSubmission submission : {DrawSubmission::immediate, DrawSubmission::batched}) {
+    SCOPED_TRACE(submission == DrawSubmission::batched ? "batched" : "immediate");
+    ASSERT_EQ(set_draw_submission(device, submission), S_OK);
+    paint(0xFFFF0000);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    draw_square(1);  // the back face, drawn while nothing is culled
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    draw_square(1);  // culled: must not undo the first
+    draw_square(0);
+    paint(0xFF00FF00);  // the texture changes under the draws already made
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, false);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    read_back();
+    EXPECT_EQ(pixel(width / 4, height / 2), red) << "the front square, drawn before the change";
+    EXPECT_EQ(pixel(3 * width / 4, height / 2), red) << "the back square, drawn unculled";
+    EXPECT_EQ(pixel(width / 2, 2), blue);
+    // And a draw after the change sees the new texels.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    draw_square(0);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    read_back();
+    EXPECT_EQ(pixel(width / 4, height / 2), green);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, true);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  }
+}
+
+constexpr int width = 640, height = 480;
+
+// The shipped show in the build directory, drawn into a 640 x 480 device as the show draws.
+class BatchedFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(render_device.device(), nullptr);
+    // Texture names inside the meshes resolve against the current directory.
+    fs::current_path(data);
+    const std::string exe_dir = data.string() + "/";
+    model = std::make_unique<DancerModel>(device, exe_dir);
+    for (const char* name :
+         {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv", "zelo_m4.csv"})
+      model->load_motion(exe_dir + name);
+    xbs.load(device, exe_dir + "zelo_xbs.x");
+    xb2.load(device, exe_dir + "zelo_xb2.x");
+    xb3.load(device, exe_dir + "zelo_xb3.x");
+    const char* track_files[] = {"zelo_tm.csv", "zelo_ti.csv", "zelo_tk.csv", "zelo_tu.csv"};
+    for (int k = 0; k < 4; ++k) tracks_3[k].load(exe_dir + track_files[k], 3.0f);
+    for (int k = 0; k < 7; ++k)
+      tracks_4[k].load(exe_dir + "zelo_th" + std::to_string(k + 1) + ".csv", 3.0f);
+    font = create_status_font(device).font;
+    ASSERT_NE(font, nullptr);
+  }
+
+  void TearDown() override {
+    if (font) font->Release();
+    model.reset();
+    fs::current_path(before);
+  }
+
+  // One frame of `scene` with a status line, as render_frame draws it; the back buffer.
+  std::vector<std::uint8_t> render(int scene, DrawSubmission submission, DrawCounts* counts) {
+    EXPECT_EQ(set_draw_submission(device, submission), S_OK);
+    const SceneObjects objects{device, width, height, *model, xbs, xb2, xb3,
+                               {&tracks_3[0], &tracks_3[1], &tracks_3[2], &tracks_3[3]},
+                               {&tracks_4[0], &tracks_4[1], &tracks_4[2], &tracks_4[3],
+                                &tracks_4[4], &tracks_4[5], &tracks_4[6]}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(device->BeginScene(), S_OK);
+    draw_scene(scene, state, objects);
+    font->Begin();
+    RECT area{10, 10, 600, 40};
+    font->DrawTextA("flm 59.94 /sec, 123 sec, 45", -1, &area, DT_SINGLELINE, 0xFF000000);
+    font->End();
+    device->EndScene();
+    EXPECT_EQ(get_draw_counts(device, counts), S_OK);
+    UINT w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    EXPECT_EQ(device->read_back_buffer(&w, &h, &rgba), S_OK);
+    return rgba;
+  }
+
+  TestWindow window{"draw_batch_test", DefWindowProcA, width, height};
+  RenderDevice render_device{window.handle(), width, height, 1};
+  IDirect3DDevice9* device = render_device.device();
+  const fs::path data = ZELO_BUILD_DIR;
+  const fs::path before = fs::current_path();
+  std::unique_ptr<DancerModel> model;
+  MeshResource xbs, xb2, xb3;
+  PathTrack tracks_3[4], tracks_4[7];
+  ID3DXFont* font = nullptr;
+  ShowState state;
+};
+
+int pixels_differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return n;
+}
+
+// Black text pixels in the status line's box.
+int status_text_pixels(const std::vector<std::uint8_t>& rgba) {
+  int n = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 10; x < 330; ++x) {
+      const std::size_t at = (std::size_t(y) * width + x) * 4;
+      n += rgba[at] == 0 && rgba[at + 1] == 0 && rgba[at + 2] == 0;
+    }
+  return n;
+}
+
+// Figures stand close together and on their shadows, so many fragments tie in the 16-bit depth
+// buffer; the batched frame must resolve every tie as the immediate one does.
+TEST_F(BatchedFrameTest, EverySceneDrawsTheSameFrameBatchedAsDrawByDraw) {
+  struct Case {
+    int scene;
+    D3DXVECTOR4 eye, look;
+  } cases[] = {
+      {0, {0, 9, -30, 0}, {0, 1, 0, 0}},
+      {1, {}, {}},  // its own orbiting camera
+      {2, {6, 12, -12, 0}, {-12, 0, 12, 0}},
+      {3, {0, 22, -22, 0}, {0, 0, 12, 0}},
+      {4, {0, 22, -22, 0}, {0, 0, 12, 0}},
+  };
+  state.crowd_count = 10;
+  state.variation = 2;
+  state.now_ms = 7260;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scene " + std::to_string(c.scene));
+    state.eye_to = c.eye;
+    state.look_to = c.look;
+    state.move_ticks = 0;
+    DrawCounts immediate_counts, batched_counts;
+    const auto immediate = render(c.scene, DrawSubmission::immediate, &immediate_counts);
+    const auto batched = render(c.scene, DrawSubmission::batched, &batched_counts);
+    ASSERT_EQ(batched.size(), immediate.size());
+    EXPECT_EQ(pixels_differing(batched, immediate), 0);
+    EXPECT_GT(status_text_pixels(batched), 100) << "the status line is drawn over the scene";
+    EXPECT_EQ(batched_counts.draws, immediate_counts.draws);
+    EXPECT_EQ(immediate_counts.gl_draw_calls, immediate_counts.draws);
+    EXPECT_LT(batched_counts.gl_draw_calls * 20, batched_counts.draws)
+        << batched_counts.gl_draw_calls << " GL calls for " << batched_counts.draws << " draws";
+  }
+}
+
+}  // namespace
+}  // namespace zelo::test
