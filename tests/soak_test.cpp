@@ -4,9 +4,9 @@
 // status seconds count each pass from 0 without a jump at the wrap.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,6 +81,7 @@ class SoakShow {
     saver.screen_height = 480;
     saver.render_device =
         std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
+    saver.status_font = create_status_font(&device).font;
     saver.dancer_model = std::make_unique<DancerModel>(&device, dir);
     for (int m = 0; m < DancerModel::motion_slots; ++m)
       saver.dancer_model->load_motion(dir + "zelo_m" + std::to_string(m) + ".csv");
@@ -101,12 +102,14 @@ class SoakShow {
       load_track(saver.track_th[i], "zelo_th" + std::to_string(i + 1) + ".csv");
   }
   ~SoakShow() {
+    if (saver.status_font) saver.status_font->Release();
     use_real_time();
     fs::current_path(before_);
   }
 
   bool complete() const {
-    return saver.dancer_model->motion_count() == DancerModel::motion_slots &&
+    return saver.status_font != nullptr &&
+           saver.dancer_model->motion_count() == DancerModel::motion_slots &&
            saver.background_xbs->has_mesh() && !saver.show_state.schedule_table.rows.empty() &&
            !saver.show_state.camera_table.rows.empty();
   }
@@ -198,10 +201,11 @@ constexpr std::int64_t random_step_ms = 4300;
 TEST(Soak, ScheduleModeLoopsAsItsTablesSayAcrossTheClockWrap) {
   SoakShow show(0);
   ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
-  const auto began = std::chrono::steady_clock::now();
+  const std::clock_t began = std::clock();
+  const int resources = show.device.live_resources;
   const SoakFigures f = run_soak(show, schedule_step_ms, true);
   print_figures("schedule", f, show.device,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+                static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
 
   EXPECT_TRUE(f.crossed_wrap);
   EXPECT_EQ(f.scenes_seen, 0b11111u) << "every formation is shown";
@@ -211,15 +215,17 @@ TEST(Soak, ScheduleModeLoopsAsItsTablesSayAcrossTheClockWrap) {
   EXPECT_EQ(show.device.view_matrices, f.frames);
   EXPECT_GT(show.device.world_matrices, f.frames);
   EXPECT_EQ(f.heap_growth, 0);
+  EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
 }
 
 TEST(Soak, RandomModeGrowsToItsFullCrowdAndRunsFlatAcrossTheClockWrap) {
   SoakShow show(1);
   ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
-  const auto began = std::chrono::steady_clock::now();
+  const std::clock_t began = std::clock();
+  const int resources = show.device.live_resources;
   const SoakFigures f = run_soak(show, random_step_ms, false);
   print_figures("random", f, show.device,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+                static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
 
   EXPECT_TRUE(f.crossed_wrap);
   EXPECT_EQ(f.largest_crowd, show.saver.settings.max);
@@ -228,6 +234,7 @@ TEST(Soak, RandomModeGrowsToItsFullCrowdAndRunsFlatAcrossTheClockWrap) {
   EXPECT_EQ(show.device.non_finite_matrices, 0);
   EXPECT_EQ(show.device.view_matrices, f.frames);
   EXPECT_EQ(f.heap_growth, 0);
+  EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
 }
 
 }  // namespace
