@@ -11,11 +11,7 @@
 #include <memory>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
-#endif
 
 #include "app/frame.h"
 #include "counting_device.h"
@@ -30,6 +26,11 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t show_ms = 2 * 60 * 60 * 1000;
 constexpr DWORD start_ms = static_cast<DWORD>((std::uint64_t{1} << 32) - 30 * 60 * 1000);
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; GCC ships the runtime without its interface headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // Bytes the heap has handed out and not taken back, malloc and new alike, from whichever
 // allocator the build links: ASan's keeps its own books, glibc's reports through mallinfo2.
@@ -181,7 +182,7 @@ SoakFigures run_soak(SoakShow& show, std::int64_t step_ms, bool loops) {
 void print_figures(const char* mode, const SoakFigures& f, const CountingDevice& d,
                    double seconds) {
   std::printf("[ soak %s ] %lld frames, %lld per pass, %lld loops, %lld draws, %lld world and "
-              "%lld view matrices, heap %lld bytes after the first pass, %+lld later, %.1f s\n",
+              "%lld view matrices, heap %lld bytes after the first pass, %+lld later, %.1f s CPU\n",
               mode, static_cast<long long>(f.frames), static_cast<long long>(f.frames_per_pass),
               static_cast<long long>(f.loops), static_cast<long long>(d.draws),
               static_cast<long long>(d.world_matrices), static_cast<long long>(d.view_matrices),
@@ -189,14 +190,15 @@ void print_figures(const char* mode, const SoakFigures& f, const CountingDevice&
               static_cast<long long>(f.heap_growth), seconds);
 }
 
-// The shipped schedule's rows are 4 s or more apart and its camera keys 1.5 s or more: a 0.7 s
+// The shipped schedule's rows are 4 s or more apart and its camera keys 1.5 s or more: a 1.1 s
 // step takes each row in a frame of its own, shows every move part-way, and lands off the whole
 // seconds, so frames fall on every phase of the status clock.
-constexpr std::int64_t schedule_step_ms = 700;
-// Random mode stays at the full crowd of 50 (rings of 6,376 dancers, over 100,000 draws a frame)
-// after its first seconds; the step is long to keep that affordable. Moves last 1 s, so every
-// frame picks a new random target.
-constexpr std::int64_t random_step_ms = 4300;
+constexpr std::int64_t schedule_step_ms = 1100;
+// Random mode reaches its full crowd of 50 (rings of 6,376 dancers, over 100,000 draws a frame)
+// in its first 50 frames and stays there, so its frames are long to keep the run affordable
+// under the sanitizers. Its moves last 1 s: every frame picks a new random target, and the
+// part-way blend they share with schedule mode is covered there.
+constexpr std::int64_t random_step_ms = 9700;
 
 TEST(Soak, ScheduleModeLoopsAsItsTablesSayAcrossTheClockWrap) {
   SoakShow show(0);
