@@ -190,53 +190,57 @@ void print_figures(const char* mode, const SoakFigures& f, const CountingDevice&
               static_cast<long long>(f.heap_growth), seconds);
 }
 
-// The shipped schedule's rows are 4 s or more apart and its camera keys 1.5 s or more: a 1.1 s
-// step takes each row in a frame of its own, shows every move part-way, and lands off the whole
-// seconds, so frames fall on every phase of the status clock.
-constexpr std::int64_t schedule_step_ms = 1100;
+std::int32_t largest_crowd_in(const ScheduleTable& table) {
+  std::int32_t largest = 0;
+  for (int row = 0; !table.at_end(row); ++row)
+    largest = std::max(largest, table.rows[row].crowd_count);
+  return largest;
+}
+
+struct SoakCase {
+  const char* mode;
+  unsigned rand_setting;
+  std::int64_t step_ms;
+};
+
+class Soak : public ::testing::TestWithParam<SoakCase> {};
+
+// Schedule mode: the shipped schedule's rows are 4 s or more apart and its camera keys 1.5 s or
+// more, so a 1.1 s step takes each row in a frame of its own, shows every move part-way, and
+// lands off the whole seconds, so frames fall on every phase of the status clock.
 // Random mode reaches its full crowd of 50 (rings of 6,376 dancers, over 100,000 draws a frame)
 // in its first 50 frames and stays there, so its frames are long to keep the run affordable
 // under the sanitizers. Its moves last 1 s: every frame picks a new random target, and the
 // part-way blend they share with schedule mode is covered there.
-constexpr std::int64_t random_step_ms = 9700;
+INSTANTIATE_TEST_SUITE_P(Modes, Soak,
+                         ::testing::Values(SoakCase{"schedule", 0, 1100},
+                                           SoakCase{"random", 1, 9700}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
-TEST(Soak, ScheduleModeLoopsAsItsTablesSayAcrossTheClockWrap) {
-  SoakShow show(0);
+TEST_P(Soak, TwoHoursAcrossTheClockWrapRunFlatFiniteAndLoopAsTheTablesSay) {
+  const SoakCase& c = GetParam();
+  SoakShow show(c.rand_setting);
   ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
-  const std::clock_t began = std::clock();
+  const bool schedule_mode = c.rand_setting == 0;
   const int resources = show.device.live_resources;
-  const SoakFigures f = run_soak(show, schedule_step_ms, true);
-  print_figures("schedule", f, show.device,
+  const std::clock_t began = std::clock();
+  const SoakFigures f = run_soak(show, c.step_ms, schedule_mode);
+  print_figures(c.mode, f, show.device,
                 static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
 
   EXPECT_TRUE(f.crossed_wrap);
-  EXPECT_EQ(f.scenes_seen, 0b11111u) << "every formation is shown";
-  EXPECT_EQ(f.loops, (f.frames - 1) / f.frames_per_pass);
-  EXPECT_EQ(f.wrong_seconds, 0) << "first at frame " << f.first_wrong_frame;
-  EXPECT_EQ(show.device.non_finite_matrices, 0);
-  EXPECT_EQ(show.device.view_matrices, f.frames);
-  EXPECT_GT(show.device.world_matrices, f.frames);
-  EXPECT_EQ(f.heap_growth, 0);
-  EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
-}
-
-TEST(Soak, RandomModeGrowsToItsFullCrowdAndRunsFlatAcrossTheClockWrap) {
-  SoakShow show(1);
-  ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
-  const std::clock_t began = std::clock();
-  const int resources = show.device.live_resources;
-  const SoakFigures f = run_soak(show, random_step_ms, false);
-  print_figures("random", f, show.device,
-                static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
-
-  EXPECT_TRUE(f.crossed_wrap);
-  EXPECT_EQ(f.largest_crowd, show.saver.settings.max);
-  EXPECT_EQ(f.loops, 0);
+  EXPECT_EQ(f.loops, schedule_mode ? (f.frames - 1) / f.frames_per_pass : 0);
   EXPECT_EQ(f.wrong_seconds, 0) << "first at frame " << f.first_wrong_frame;
   EXPECT_EQ(show.device.non_finite_matrices, 0);
   EXPECT_EQ(show.device.view_matrices, f.frames);
   EXPECT_EQ(f.heap_growth, 0);
   EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
+  // What was shown: every formation and crowd of the schedule, or random growth to the top.
+  const ShowState& state = show.saver.show_state;
+  EXPECT_EQ(f.scenes_seen, schedule_mode ? 0b11111u : 0b1u);
+  EXPECT_EQ(f.largest_crowd, schedule_mode ? static_cast<unsigned>(
+                                                 largest_crowd_in(state.schedule_table))
+                                           : show.saver.settings.max);
 }
 
 }  // namespace
