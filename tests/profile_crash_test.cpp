@@ -10,15 +10,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/profile.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace zelo::test {
 namespace {
@@ -57,8 +59,8 @@ pid_t spawn(const std::vector<std::string>& args, int stdout_fd) {
   return pid;
 }
 
-// Starts the writer at write number `first`, lets it write for up to `max_delay` after it says
-// it runs, and kills it. False when it could not be started or ended on its own.
+// Starts the writer at write number `first`, lets it write for `delay` once it says it runs, and
+// kills it. False when it could not be started or ended on its own.
 bool run_and_kill_writer(const std::string& ini, long first, std::chrono::microseconds delay) {
   int out[2];
   if (::pipe(out) != 0) return false;

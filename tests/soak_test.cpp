@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <malloc.h>
@@ -202,6 +203,8 @@ struct SoakCase {
   unsigned rand_setting;
   std::int64_t step_ms;
 };
+
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.mode << " mode"; }
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
