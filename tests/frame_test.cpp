@@ -5,32 +5,10 @@
 #include "app/frame.h"
 #include "memory_device.h"
 #include "platform/mm/clock.h"
+#include "recording_direct3d.h"
 
 namespace zelo::test {
 namespace {
-
-// Hands out the recording device as the one device there is.
-class RecordingDirect3D final : public IDirect3D9 {
- public:
-  explicit RecordingDirect3D(IDirect3DDevice9* device) : device_(device) {}
-  DWORD Release() override {
-    delete this;
-    return 0;
-  }
-  HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
-    *mode = {640, 480, 60, D3DFMT_X8R8G8B8};
-    return S_OK;
-  }
-  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
-                       IDirect3DDevice9** device) override {
-    *device = device_;
-    return S_OK;
-  }
-
- private:
-  ~RecordingDirect3D() = default;
-  IDirect3DDevice9* device_;
-};
 
 class FrameTest : public ::testing::Test {
  protected:

@@ -4,11 +4,13 @@
 #include "platform/crt/crt.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,9 +228,41 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// A writer killed before its rename leaves its temporary file behind. The name carries the
+// writer's process id, so a later writer can tell a dead writer's leftover from a file another
+// process is still writing.
+std::string temp_prefix(const std::string& path) { return path + ".tmp-"; }
+
+// The writer's process id from "<prefix><pid>-XXXXXX"; 0 when `name` is not such a file.
+pid_t temp_owner(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  const bool shaped = dash != std::string_view::npos && dash >= 1 && dash <= 9 &&
+                      name.size() == dash + 7 && name.find_first_not_of("0123456789") == dash;
+  return shaped ? static_cast<pid_t>(std::stol(std::string(name.substr(0, dash)))) : 0;
+}
+
+// Removes the leftovers of writers that no longer run, and only those.
+void remove_dead_writers_temps(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = temp_prefix(target.filename().string());
+  std::error_code error;
+  fs::directory_iterator entry(target.parent_path().empty() ? "." : target.parent_path(), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const pid_t owner = temp_owner(entry->path().filename().string(), prefix);
+    if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+      std::error_code ignored;  // another writer may have removed it first
+      fs::remove(entry->path(), ignored);
+    }
+  }
+}
+
 // Readers see the old file or the new one, never a partial write.
 bool replace_file(const std::string& path, std::string_view contents, mode_t mode) {
-  std::string temp = path + ".XXXXXX";
+  remove_dead_writers_temps(path);
+  std::string temp = temp_prefix(path) + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   const bool written = write_all(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;

@@ -1,0 +1,250 @@
+// Two hours of the real show on the virtual clock, starting half an hour before timeGetTime wraps,
+// in schedule and in random mode on the shipped data: memory stays flat after the first pass,
+// every world and view matrix is finite, the schedule loops as often as its tables say and the
+// status seconds count each pass from 0 without a jump at the wrap.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <malloc.h>
+
+#include "app/frame.h"
+#include "counting_device.h"
+#include "platform/crt/crt.h"
+#include "platform/mm/clock.h"
+#include "recording_direct3d.h"
+
+namespace zelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t show_ms = 2 * 60 * 60 * 1000;
+constexpr DWORD start_ms = static_cast<DWORD>((std::uint64_t{1} << 32) - 30 * 60 * 1000);
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; GCC ships the runtime without its interface headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the heap has handed out and not taken back, malloc and new alike, from whichever
+// allocator the build links: ASan's keeps its own books, glibc's reports through mallinfo2.
+std::int64_t live_heap_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
+}
+
+std::int32_t last_time(const auto& table) {
+  std::int32_t last = 0;
+  for (int row = 0; !table.at_end(row); ++row) last = std::max(last, table.rows[row].time_ticks);
+  return last;
+}
+
+// A pass ends on the first frame whose pass clock (10 ms ticks) has gone past the last row of
+// both tables. This holds while the frame step is shorter than the gap between two rows, since a
+// frame takes at most one row of each table.
+std::int64_t frames_per_pass(const ShowState& s, std::int64_t step_ms) {
+  const std::int64_t last_ticks =
+      std::max(last_time(s.schedule_table), last_time(s.camera_table));
+  const std::int64_t pass_ms = (last_ticks + 1) * 10;
+  return (pass_ms + step_ms - 1) / step_ms;
+}
+
+// The status line's second figure: whole seconds of the current pass.
+int status_seconds(const ShowState& s) {
+  int seconds = -1;
+  std::sscanf(status_line(s).c_str(), "flm %*f /sec, %d sec", &seconds);
+  return seconds;
+}
+
+// The saver as start-up builds it, on the counting device and the data set the build wrote.
+class SoakShow {
+ public:
+  explicit SoakShow(unsigned rand_setting) : before_(fs::current_path()) {
+    const std::string dir = std::string(ZELO_BUILD_DIR) + "/";
+    fs::current_path(dir);  // texture names inside the meshes resolve against it
+    saver.exe_dir = dir;
+    saver.settings = read_settings(dir + "zelo.ini");
+    saver.settings.rand = rand_setting;
+    saver.show_state.move_ticks = saver.settings.eye_sec;
+    set_virtual_time(start_ms);
+    srand(20260);
+    saver.screen_width = 640;
+    saver.screen_height = 480;
+    saver.render_device =
+        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
+    saver.status_font = create_status_font(&device).font;
+    saver.dancer_model = std::make_unique<DancerModel>(&device, dir);
+    for (int m = 0; m < DancerModel::motion_slots; ++m)
+      saver.dancer_model->load_motion(dir + "zelo_m" + std::to_string(m) + ".csv");
+    set_start_values(saver.show_state);
+    load_mesh(saver.background_xbs, "zelo_xbs.x");
+    load_mesh(saver.background_xb2, "zelo_xb2.x");
+    load_mesh(saver.background_xb3, "zelo_xb3.x");
+    if (auto schedule = read_schedule_table(dir + "zelo_sct.csv"))
+      saver.show_state.schedule_table = std::move(*schedule);
+    if (auto cameras = read_camera_table(dir + "zelo_scc.csv"))
+      saver.show_state.camera_table = std::move(*cameras);
+    place_camera_on_first_key(saver.show_state);
+    load_track(saver.track_tm, "zelo_tm.csv");
+    load_track(saver.track_ti, "zelo_ti.csv");
+    load_track(saver.track_tk, "zelo_tk.csv");
+    load_track(saver.track_tu, "zelo_tu.csv");
+    for (std::size_t i = 0; i < saver.track_th.size(); ++i)
+      load_track(saver.track_th[i], "zelo_th" + std::to_string(i + 1) + ".csv");
+  }
+  ~SoakShow() {
+    if (saver.status_font) saver.status_font->Release();
+    use_real_time();
+    fs::current_path(before_);
+  }
+
+  bool complete() const {
+    return saver.status_font != nullptr &&
+           saver.dancer_model->motion_count() == DancerModel::motion_slots &&
+           saver.background_xbs->has_mesh() && !saver.show_state.schedule_table.rows.empty() &&
+           !saver.show_state.camera_table.rows.empty();
+  }
+
+  CountingDevice device;
+  Saver saver;
+
+ private:
+  void load_mesh(std::unique_ptr<MeshResource>& mesh, const std::string& name) {
+    mesh = std::make_unique<MeshResource>();
+    mesh->load(&device, saver.exe_dir + name);
+  }
+  void load_track(std::unique_ptr<PathTrack>& track, const std::string& name) {
+    track = std::make_unique<PathTrack>();
+    track->load(saver.exe_dir + name, 3.0f);
+  }
+
+  fs::path before_;
+};
+
+struct SoakFigures {
+  std::int64_t frames = 0;
+  std::int64_t frames_per_pass = 0;
+  std::int64_t loops = 0;            // the status seconds went back to 0
+  std::int64_t wrong_seconds = 0;    // frames whose status seconds were not the pass's own
+  std::int64_t first_wrong_frame = -1;
+  std::int64_t heap_after_first_pass = 0;
+  std::int64_t heap_growth = 0;      // most live heap at a later pass end, over the first
+  bool crossed_wrap = false;
+  unsigned largest_crowd = 0;
+  unsigned scenes_seen = 0;          // bit per scene number 0 ... 4
+};
+
+// Runs two hours of show at a fixed frame step. The expected status seconds are counted here on
+// 64 bits, so they know nothing of the wrap.
+SoakFigures run_soak(SoakShow& show, std::int64_t step_ms, bool loops) {
+  ShowState& state = show.saver.show_state;
+  SoakFigures f;
+  f.frames = show_ms / step_ms;
+  f.frames_per_pass = frames_per_pass(state, step_ms);
+  std::int64_t pass_start_frame = 0;
+  int previous_seconds = 0;
+  DWORD previous_now = start_ms;
+  for (std::int64_t frame = 0; frame < f.frames; ++frame) {
+    if (loops && frame - pass_start_frame == f.frames_per_pass) pass_start_frame = frame;
+    render_frame(show.saver);
+
+    const int seconds = status_seconds(state);
+    if (seconds < previous_seconds) ++f.loops;
+    if (seconds != (frame - pass_start_frame) * step_ms / 1000 && ++f.wrong_seconds == 1)
+      f.first_wrong_frame = frame;
+    previous_seconds = seconds;
+
+    if (state.now_ms < previous_now) f.crossed_wrap = true;
+    previous_now = state.now_ms;
+    f.largest_crowd = std::max(f.largest_crowd, state.crowd_count);
+    if (state.scene >= 0 && state.scene < 5) f.scenes_seen |= 1u << state.scene;
+
+    if (frame > 0 && frame % f.frames_per_pass == 0) {
+      const std::int64_t heap = live_heap_bytes();
+      if (frame == f.frames_per_pass) f.heap_after_first_pass = heap;
+      f.heap_growth = std::max(f.heap_growth, heap - f.heap_after_first_pass);
+    }
+    advance_virtual_time(static_cast<DWORD>(step_ms));
+  }
+  return f;
+}
+
+void print_figures(const char* mode, const SoakFigures& f, const CountingDevice& d,
+                   double seconds) {
+  std::printf("[ soak %s ] %lld frames, %lld per pass, %lld loops, %lld draws, %lld world and "
+              "%lld view matrices, heap %lld bytes after the first pass, %+lld later, %.1f s CPU\n",
+              mode, static_cast<long long>(f.frames), static_cast<long long>(f.frames_per_pass),
+              static_cast<long long>(f.loops), static_cast<long long>(d.draws),
+              static_cast<long long>(d.world_matrices), static_cast<long long>(d.view_matrices),
+              static_cast<long long>(f.heap_after_first_pass),
+              static_cast<long long>(f.heap_growth), seconds);
+}
+
+std::int32_t largest_crowd_in(const ScheduleTable& table) {
+  std::int32_t largest = 0;
+  for (int row = 0; !table.at_end(row); ++row)
+    largest = std::max(largest, table.rows[row].crowd_count);
+  return largest;
+}
+
+struct SoakCase {
+  const char* mode;
+  unsigned rand_setting;
+  std::int64_t step_ms;
+};
+
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.mode << " mode"; }
+
+class Soak : public ::testing::TestWithParam<SoakCase> {};
+
+// Schedule mode: the shipped schedule's rows are 4 s or more apart and its camera keys 1.5 s or
+// more, so a 1.1 s step takes each row in a frame of its own, shows every move part-way, and
+// lands off the whole seconds, so frames fall on every phase of the status clock.
+// Random mode reaches its full crowd of 50 (rings of 6,376 dancers, over 100,000 draws a frame)
+// in its first 50 frames and stays there, so its frames are long to keep the run affordable
+// under the sanitizers. Its moves last 1 s: every frame picks a new random target, and the
+// part-way blend they share with schedule mode is covered there.
+INSTANTIATE_TEST_SUITE_P(Modes, Soak,
+                         ::testing::Values(SoakCase{"schedule", 0, 1100},
+                                           SoakCase{"random", 1, 9700}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+TEST_P(Soak, TwoHoursAcrossTheClockWrapRunFlatFiniteAndLoopAsTheTablesSay) {
+  const SoakCase& c = GetParam();
+  SoakShow show(c.rand_setting);
+  ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
+  const bool schedule_mode = c.rand_setting == 0;
+  const int resources = show.device.live_resources;
+  const std::clock_t began = std::clock();
+  const SoakFigures f = run_soak(show, c.step_ms, schedule_mode);
+  print_figures(c.mode, f, show.device,
+                static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
+
+  EXPECT_TRUE(f.crossed_wrap);
+  EXPECT_EQ(f.loops, schedule_mode ? (f.frames - 1) / f.frames_per_pass : 0);
+  EXPECT_EQ(f.wrong_seconds, 0) << "first at frame " << f.first_wrong_frame;
+  EXPECT_EQ(show.device.non_finite_matrices, 0);
+  EXPECT_EQ(show.device.view_matrices, f.frames);
+  EXPECT_EQ(f.heap_growth, 0);
+  EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
+  // What was shown: every formation and crowd of the schedule, or random growth to the top.
+  const ShowState& state = show.saver.show_state;
+  EXPECT_EQ(f.scenes_seen, schedule_mode ? 0b11111u : 0b1u);
+  EXPECT_EQ(f.largest_crowd, schedule_mode ? static_cast<unsigned>(
+                                                 largest_crowd_in(state.schedule_table))
+                                           : show.saver.settings.max);
+}
+
+}  // namespace
+}  // namespace zelo::test
