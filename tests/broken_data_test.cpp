@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -82,13 +83,16 @@ struct Case {
   Breakage breakage;
 };
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+std::string case_name(const Case& c) {
   static const char* const breakage_names[] = {"deleted", "emptied", "random_bytes",
                                                "other_kind"};
-  std::string name = info.param.file.name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-  return name + "_" + breakage_names[static_cast<int>(info.param.breakage)];
+  std::string name = c.file.name;
+  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+  return name + "_" + breakage_names[static_cast<int>(c.breakage)];
 }
+
+// Keeps the test list's names readable (ctest shows gtest's print of the parameter).
+void PrintTo(const Case& c, std::ostream* out) { *out << case_name(c); }
 
 std::vector<Case> all_cases() {
   std::vector<Case> cases;
@@ -170,7 +174,9 @@ TEST_P(BrokenDataTest, ShowRunsOrSaysInOneLineWhyItCannotStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShippedFile, BrokenDataTest, ::testing::ValuesIn(all_cases()),
-                         case_name);
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return case_name(info.param);
+                         });
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;

@@ -41,8 +41,6 @@ class Words {
     return text_.substr(from, at_ - from);
   }
 
-  std::string_view peek() const { return Words(*this).next(); }
-
  private:
   bool starts_comment() const {
     return text_[at_] == '#' || text_.substr(at_, 2) == "//";
@@ -111,7 +109,6 @@ class Checker {
   }
 
   bool check_object_body(std::string_view type) {
-    if (words_.peek().starts_with('<')) words_.next();  // the object's optional GUID
     if (type == "MeshMaterialList") return check_material_list();
     if (type == "Mesh" && !check_indexed_faces(3)) return false;
     if (type == "MeshNormals" && !check_indexed_faces(3)) return false;
