@@ -371,8 +371,9 @@ TEST_F(MeshTest, UnreadableFilesFailWithEveryOutputEmpty) {
   EXPECT_EQ(materials, nullptr);
 }
 
-// Assimp 5.2 trusts these counts and indices: it crashed on the material lists and the normal
-// index, read past its arrays on the position index, and reserved gigabytes for the count.
+// Assimp 5.2 trusts these counts and indices: it crashed on the material lists, the normal index
+// and the empty face, read past its arrays on the position index and the short face of normals,
+// and reserved gigabytes for the count.
 TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsThem) {
   const std::string triangle =
       "xof 0303txt 0032\nMesh M {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n";
@@ -389,6 +390,9 @@ TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsT
       {"normal index past the normals",
        triangle + " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0.0;0.0;1.0;; 1; 3;0,0,900000000;; }\n}\n"},
       {"position index past the vertices", triangle + " 1;\n 3;0,1,3;;\n}\n"},
+      {"face without corners", triangle + " 2;\n 0;,\n 3;0,1,2;;\n}\n"},
+      {"face of normals short of its face's corners",
+       triangle + " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0.0;0.0;1.0;; 1; 1;0;; }\n}\n"},
       {"two billion vertices declared", "xof 0303txt 0032\nMesh { 2000000000; 0.0;0.0;0.0;; 1; "
                                         "3;0,0,0;; }\n"},
       {"negative face count", triangle + " -1;\n 3;0,1,2;;\n}\n"},

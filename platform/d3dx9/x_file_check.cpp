@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 namespace zelo {
 namespace {
@@ -110,8 +111,8 @@ class Checker {
 
   bool check_object_body(std::string_view type) {
     if (type == "MeshMaterialList") return check_material_list();
-    if (type == "Mesh" && !check_indexed_faces(3)) return false;
-    if (type == "MeshNormals" && !check_indexed_faces(3)) return false;
+    if (type == "Mesh" && !check_mesh()) return false;
+    if (type == "MeshNormals" && !check_normals()) return false;
     int objects = 0;
     return check_children(true, &objects);
   }
@@ -130,19 +131,40 @@ class Checker {
     return true;
   }
 
-  // A count of items of `numbers_per_item` numbers, then faces whose indices name those items.
-  bool check_indexed_faces(int numbers_per_item) {
-    std::uint32_t items = 0, faces = 0;
-    if (!read_count(&items) || !skip_numbers(std::uint64_t{items} * numbers_per_item) ||
+  // Vertices, then faces of at least one corner (Assimp aborts on an empty face) that name them.
+  bool check_mesh() {
+    std::uint32_t vertices = 0, faces = 0;
+    if (!read_count(&vertices) || !skip_numbers(std::uint64_t{vertices} * 3) ||
         !read_count(&faces))
       return false;
+    mesh_corners_.clear();
     for (std::uint32_t f = 0; f < faces; ++f) {
       std::uint32_t corners = 0;
-      if (!read_count(&corners)) return false;
-      for (std::uint32_t k = 0; k < corners; ++k) {
-        std::uint32_t index = 0;
-        if (!read_count(&index) || index >= items) return false;
-      }
+      if (!read_count(&corners) || corners == 0 || !check_indices(corners, vertices)) return false;
+      mesh_corners_.push_back(corners);
+    }
+    return true;
+  }
+
+  // Normals, then one face of normals for each face of the mesh, corner for corner: Assimp
+  // reads a normal index for every corner of the mesh's face.
+  bool check_normals() {
+    std::uint32_t normals = 0, faces = 0;
+    if (!read_count(&normals) || !skip_numbers(std::uint64_t{normals} * 3) ||
+        !read_count(&faces) || faces != mesh_corners_.size())
+      return false;
+    for (const std::uint32_t mesh_corners : mesh_corners_) {
+      std::uint32_t corners = 0;
+      if (!read_count(&corners) || corners != mesh_corners || !check_indices(corners, normals))
+        return false;
+    }
+    return true;
+  }
+
+  bool check_indices(std::uint32_t count, std::uint32_t items) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::uint32_t index = 0;
+      if (!read_count(&index) || index >= items) return false;
     }
     return true;
   }
@@ -151,17 +173,14 @@ class Checker {
   bool check_material_list() {
     std::uint32_t materials = 0, indices = 0;
     if (!read_count(&materials) || !read_count(&indices)) return false;
-    for (std::uint32_t i = 0; i < indices; ++i) {
-      std::uint32_t material = 0;
-      if (!read_count(&material) || material >= materials) return false;
-    }
     int listed = 0;
-    return check_children(true, &listed) && materials > 0 &&
+    return check_indices(indices, materials) && check_children(true, &listed) && materials > 0 &&
            static_cast<std::uint32_t>(listed) == materials;
   }
 
   Words words_;
   int depth_ = 0;
+  std::vector<std::uint32_t> mesh_corners_;  // of the mesh whose objects are being read
 };
 
 }  // namespace
