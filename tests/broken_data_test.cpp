@@ -60,6 +60,7 @@ constexpr DataFile data_set[] = {
     {"zelo_sct.csv", Kind::schedule},   {"zelo_scc.csv", Kind::camera},
     {"zelo.ini", Kind::settings},       {"Orvaskendal_zelo.mp3", Kind::music},
 };
+// A capture renders silently: whatever becomes of the music file must not matter to it.
 
 // A valid file of another kind put in place of one of this kind.
 const char* stand_in_for(Kind kind) {
@@ -113,19 +114,20 @@ std::string random_bytes() {
   return bytes;
 }
 
-void break_file(const TempDir& dir, const fs::path& target, const Case& c) {
+void break_file(const TempDir& dir, const Case& c) {
+  const std::string path = std::string("data/") + c.file.name;
   switch (c.breakage) {
     case Breakage::deleted:
-      fs::remove(target);
+      fs::remove(dir.file(path));
       break;
     case Breakage::emptied:
-      dir.write(fs::relative(target, dir.path()).string(), "");
+      dir.write(path, "");
       break;
     case Breakage::random_bytes:
-      dir.write(fs::relative(target, dir.path()).string(), random_bytes());
+      dir.write(path, random_bytes());
       break;
     case Breakage::other_kind:
-      fs::copy_file(shipped(stand_in_for(c.file.kind)), target,
+      fs::copy_file(shipped(stand_in_for(c.file.kind)), dir.file(path),
                     fs::copy_options::overwrite_existing);
       break;
   }
@@ -148,7 +150,7 @@ TEST_P(BrokenDataTest, ShowRunsOrSaysInOneLineWhyItCannotStart) {
   const fs::path data = dir.path() / "data";
   fs::create_directory(data);
   for (const DataFile& file : data_set) fs::copy_file(shipped(file.name), data / file.name);
-  break_file(dir, data / c.file.name, c);
+  break_file(dir, c);
 
   std::vector<std::string> args = {"--dir", data.string(), "--capture", dir.file("frames")};
   args.insert(args.end(), tour.begin(), tour.end());
