@@ -371,6 +371,68 @@ TEST_F(MeshTest, UnreadableFilesFailWithEveryOutputEmpty) {
   EXPECT_EQ(materials, nullptr);
 }
 
+// Assimp 5.2 trusts these counts and indices: it crashed on the material lists, the normal index
+// and the empty face, read past its arrays on the position index and the short face of normals,
+// and reserved gigabytes for the count.
+TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsThem) {
+  const std::string triangle =
+      "xof 0303txt 0032\nMesh M {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n";
+  const std::string material = "Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }";
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"list of no materials", triangle + " 1;\n 3;0,1,2;;\n MeshMaterialList { 0; 1; 0;; }\n}\n"},
+      {"list declaring one material, holding none",
+       triangle + " 1;\n 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; }\n}\n"},
+      {"face material past the list",
+       triangle + " 1;\n 3;0,1,2;;\n MeshMaterialList { 1; 1; 1;; " + material + " }\n}\n"},
+      {"normal index past the normals",
+       triangle + " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0.0;0.0;1.0;; 1; 3;0,0,900000000;; }\n}\n"},
+      {"position index past the vertices", triangle + " 1;\n 3;0,1,3;;\n}\n"},
+      {"face without corners", triangle + " 2;\n 0;,\n 3;0,1,2;;\n}\n"},
+      {"face of normals short of its face's corners",
+       triangle + " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0.0;0.0;1.0;; 1; 1;0;; }\n}\n"},
+      {"two billion vertices declared", "xof 0303txt 0032\nMesh { 2000000000; 0.0;0.0;0.0;; 1; "
+                                        "3;0,0,0;; }\n"},
+      {"negative face count", triangle + " -1;\n 3;0,1,2;;\n}\n"},
+      {"mesh cut off in its faces", triangle + " 2;\n 3;0,1,2;,\n"},
+      {"braces nested past any frame hierarchy",
+       "xof 0303txt 0032\n" + std::string(100000, '{') + std::string(100000, '}')},
+      {"binary", std::string("xof 0303bin 0032\x1f\x00\x01\x00", 20)},
+      {"compressed", "xof 0303bzip0032\x10\x20\x30\x40"},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_refused(dir.write("broken.x", c.contents));
+  }
+}
+
+// The check walks the whole object tree: templates, frames, comments and material references
+// pass through to Assimp as before.
+TEST_F(MeshTest, TemplatesFramesAndMaterialReferencesStillLoad) {
+  test::TempDir dir;
+  const std::string file =
+      "xof 0302txt 0064\n"
+      "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n"
+      " array Vector vertices[nVertices];\n DWORD nFaces;\n array MeshFace faces[nFaces];\n"
+      " [...]\n}\n"
+      "Material Red { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }  # used below\n"
+      "Frame Root {\n FrameTransformMatrix {\n"
+      "  1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;;\n }\n"
+      " Mesh 1st {\n"
+      "  3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n  1; 3;0,1,2;;\n"
+      "  MeshMaterialList { 1; 1; 0;; { Red } }  // a reference counts as the material\n"
+      " }\n}\n";
+  ASSERT_EQ(load(dir.write("tree.x", file)), S_OK);
+  EXPECT_EQ(mesh->GetNumFaces(), 1u);
+  ASSERT_EQ(material_count, 1u);
+  EXPECT_FLOAT_EQ(material(0).MatD3D.Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(material(0).MatD3D.Diffuse.g, 0.0f);
+}
+
 TEST_F(MeshTest, DeviceRefusingABufferFailsTheLoadAndFreesTheOther) {
   for (const char* refused : {"CreateVertexBuffer", "CreateIndexBuffer"}) {
     device.results = {{refused, E_FAIL}};

@@ -6,8 +6,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +19,8 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+
+#include "platform/d3dx9/x_file_check.h"
 
 namespace zelo {
 namespace {
@@ -210,13 +215,11 @@ class Mesh final : public ID3DXMesh {
   std::vector<D3DXATTRIBUTERANGE> table_;
 };
 
-// Assimp picks an importer by content when the .x one refuses a file; only real .x files
-// (text, binary or compressed, all opening with "xof ") may become meshes here.
-bool is_x_file(const char* path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  char magic[4] = {};
-  return file != nullptr && std::fread(magic, 1, 4, file.get()) == 4 &&
-         std::memcmp(magic, "xof ", 4) == 0;
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> file_bytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 D3DCOLORVALUE color(const aiMaterial& material, const char* key, unsigned type, unsigned index,
@@ -320,13 +323,16 @@ ID3DXBuffer* make_adjacency(const std::vector<float>& vertices, std::size_t stri
 
 HRESULT load(const char* path, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
              ID3DXBuffer** materials, DWORD* material_count, ID3DXMesh** mesh) {
-  if (!is_x_file(path)) return E_FAIL;
+  // Assimp sees exactly the bytes that were checked, and always as .x: given anything else it
+  // would pick another importer by content.
+  const std::optional<std::string> file = file_bytes(path);
+  if (!file || !is_safe_x_text(*file)) return E_FAIL;
   Assimp::Importer importer;
   // The .x importer turns the file right-handed (z negated, winding reversed, v flipped);
   // ConvertToLeftHanded undoes all three, so the data arrives as the file stores it.
-  const aiScene* scene =
-      importer.ReadFile(path, aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices |
-                                  aiProcess_Triangulate);
+  const aiScene* scene = importer.ReadFileFromMemory(
+      file->data(), file->size(),
+      aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices | aiProcess_Triangulate, "x");
   // The .x importer gives a file without materials one default material of its own.
   if (scene == nullptr || scene->mNumMaterials == 0) return E_FAIL;
 

@@ -58,7 +58,8 @@ class ID3DXMesh {
   ~ID3DXMesh() = default;
 };
 
-// The file's meshes with their frame transforms applied, positions, winding and texture
+// A text .x file (binary and compressed ones, and any whose counts or indices do not hold, fail
+// with E_FAIL): the file's meshes with their frame transforms applied, positions, winding and texture
 // coordinates as the file stores them; a file without materials gets one default material.
 // Vertices are not shared between faces: every face corner has its own (Assimp's .x import).
 // `adjacency` and `effect_instances` may be null; the adjacency buffer holds three DWORDs per
