@@ -28,10 +28,9 @@ struct SceneObjects {
 };
 
 // The most rings (scene 0) or rows (scene 2) drawn. A schedule can set any crowd_count (a "-1"
-// reads as 4294967295), and the written loops would then run for hours; 50 rings are 6,376
-// dancers, twice the rings of the shipped script, and still draw several frames a second where
-// 200 rings (100,501 dancers) took seconds a frame without a GPU.
-constexpr unsigned max_formation_rows = 50;
+// reads as 4294967295), and the written loops would then run for hours; 200 rings are already
+// 100,501 dancers.
+constexpr unsigned max_formation_rows = 200;
 
 void draw_scene_0(const ShowState& state, const SceneObjects& objects);  // rings
 void draw_scene_1(const ShowState& state, const SceneObjects& objects);  // sphere

@@ -251,7 +251,7 @@ TEST_F(ScenesTest, SquareStandsFromTheOriginTowardsMinusXAndPlusZ) {
   }
 }
 
-TEST_F(ScenesTest, CrowdSizeSetsTheFigureCountUpToFiftyRows) {
+TEST_F(ScenesTest, CrowdSizeSetsTheFigureCountUpToTwoHundredRows) {
   struct Case {
     void (*scene)(const ShowState&, const SceneObjects&);
     const char* name;
@@ -260,13 +260,13 @@ TEST_F(ScenesTest, CrowdSizeSetsTheFigureCountUpToFiftyRows) {
   } cases[] = {
       {draw_scene_0, "rings", 0, 1},
       {draw_scene_0, "rings", 1, 6},
-      {draw_scene_0, "rings", 49, 6126},
       {draw_scene_0, "rings", 50, 6376},
-      {draw_scene_0, "rings", 51, 6376},
-      {draw_scene_0, "rings", 4294967295u, 6376},  // a "-1" in the schedule
+      {draw_scene_0, "rings", 200, 100501},
+      {draw_scene_0, "rings", 201, 100501},
+      {draw_scene_0, "rings", 4294967295u, 100501},  // a "-1" in the schedule
       {draw_scene_2, "square", 0, 0},
       {draw_scene_2, "square", 50, 2500},
-      {draw_scene_2, "square", 4294967295u, 2500},
+      {draw_scene_2, "square", 4294967295u, 40000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(world_count_for(c.scene, c.crowd), 1 + 18 * c.figures)

@@ -107,7 +107,7 @@ TEST_F(ShowCaptureTest, EachSceneShowsFiguresWithShadowsDancingFromFrameToFrame)
 
 TEST_F(ShowCaptureTest, BrokenDataAndOddScheduleValuesLeaveTheShowRunning) {
   // One row per 20 ms frame: a variation with no slot, no crowd; scenes 5 and -1; the slot of
-  // a missing motion file; an empty clip; a crowd of "-1" bounded to 50 rows.
+  // a missing motion file; an empty clip; a crowd of "-1" bounded to 200 rows.
   make_show({"1,0,9,0", "3,5,2,3", "5,-1,2,3", "7,2,2,2", "9,0,3,1", "11,2,0,-1"},
             "0,0,7,-14,0,1,0");
   fs::remove(data / "zelo_m2.csv");
