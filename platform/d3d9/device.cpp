@@ -50,6 +50,7 @@ GLenum colour_format(D3DFORMAT format) {
 // Swaps in a new bound resource, keeping a reference as Direct3D does.
 template <class T>
 void rebind(T*& slot, T* resource) {
+  if (slot == resource) return;  // the show rebinds the same mesh and texture every draw
   if (resource) resource->AddRef();
   if (slot) slot->Release();
   slot = resource;

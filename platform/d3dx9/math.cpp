@@ -28,22 +28,6 @@ D3DXVECTOR3 normalize(const D3DXVECTOR3& v) {
 
 }  // namespace
 
-// Row i of the product is a sum of b's rows scaled by a's row i, formed one row of b at a time
-// so the compiler keeps each row in one vector register. Each element is still summed left to
-// right, ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so the results are those of the plain formula.
-D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& b) const {
-  D3DXMATRIX r;
-  for (int i = 0; i < 4; ++i) {
-    float row[4];
-    for (int j = 0; j < 4; ++j) row[j] = m[i][0] * b.m[0][j];
-    for (int k = 1; k < 4; ++k) {
-      for (int j = 0; j < 4; ++j) row[j] += m[i][k] * b.m[k][j];
-    }
-    for (int j = 0; j < 4; ++j) r.m[i][j] = row[j];
-  }
-  return r;
-}
-
 bool D3DXMATRIX::operator==(const D3DXMATRIX& b) const {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
@@ -113,11 +97,6 @@ D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pit
   D3DXMatrixRotationX(&rx, pitch);
   D3DXMatrixRotationY(&ry, yaw);
   *out = rz * rx * ry;
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
-  *out = *a * *b;
   return out;
 }
 

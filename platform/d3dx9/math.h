@@ -26,7 +26,23 @@ struct D3DXMATRIX : D3DMATRIX {
   D3DXMATRIX() : D3DMATRIX{} {}
   float& operator()(int row, int col) { return m[row][col]; }
   float operator()(int row, int col) const { return m[row][col]; }
-  D3DXMATRIX operator*(const D3DXMATRIX& b) const;
+  // Inline: the show forms one product per part draw, and a call costs as much as the sum.
+  // Row i of the product is a sum of b's rows scaled by a's row i, formed one row of b at a
+  // time so the compiler keeps each row in one vector register. Each element is still summed
+  // left to right, ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so the results are those of the plain
+  // formula.
+  D3DXMATRIX operator*(const D3DXMATRIX& b) const {
+    D3DXMATRIX r;
+    for (int i = 0; i < 4; ++i) {
+      float row[4];
+      for (int j = 0; j < 4; ++j) row[j] = m[i][0] * b.m[0][j];
+      for (int k = 1; k < 4; ++k) {
+        for (int j = 0; j < 4; ++j) row[j] += m[i][k] * b.m[k][j];
+      }
+      for (int j = 0; j < 4; ++j) r.m[i][j] = row[j];
+    }
+    return r;
+  }
   bool operator==(const D3DXMATRIX& b) const;
 };
 
@@ -39,7 +55,10 @@ D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
 // Rz(roll) * Rx(pitch) * Ry(yaw): roll first, then pitch, then yaw.
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll);
 // out = a * b; out may alias a or b.
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
+inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+  *out = *a * *b;
+  return out;
+}
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
                                const D3DXVECTOR3* up);
 // Maps view-space z in [zn, zf] to clip-space z/w in [0, 1].
