@@ -31,8 +31,13 @@ void check_track(const PathTrack& track) {
                  !track.sample(0.0, count, &position, &heading),
              "indices outside the dancers are refused");
   if (count == 0) return;
+  // A frame of the show places every dancer; the other moments check the walk's ends.
+  for (int index = 0; index < count; ++index) {
+    fuzz_check(track.sample(walk_offsets[2], index, &position, &heading), "every dancer has a place");
+    fuzz_check(finite(position) && finite(heading), "a dancer's place and heading are finite");
+  }
   for (const double offset : walk_offsets) {
-    for (const int index : {0, count / 2, count - 1}) {
+    for (const int index : {0, count - 1}) {
       fuzz_check(track.sample(offset, index, &position, &heading), "every dancer has a place");
       fuzz_check(finite(position) && finite(heading), "a dancer's place and heading are finite");
     }
