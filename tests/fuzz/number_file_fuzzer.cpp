@@ -28,8 +28,9 @@ RowBound row_bound(const std::string& text) {
   const std::size_t first_break = text.find('\n');
   const int declared = atoi(text.substr(0, first_break).c_str());
   const std::string rest = first_break == std::string::npos ? "" : text.substr(first_break + 1);
-  const std::size_t lines_after = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) +
-                                  (!rest.empty() && rest.back() != '\n' ? 1 : 0);
+  const std::size_t lines_after =
+      static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) +
+      (!rest.empty() && rest.back() != '\n' ? 1 : 0);
   const std::size_t declared_rows = declared > 0 ? static_cast<std::size_t>(declared) : 0;
   return {declared > 0, std::min(declared_rows, lines_after)};
 }

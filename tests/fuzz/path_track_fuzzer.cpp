@@ -21,26 +21,27 @@ bool finite(const D3DXVECTOR3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+void check_place(const PathTrack& track, double offset, int index) {
+  D3DXVECTOR3 position, heading;
+  fuzz_check(track.sample(offset, index, &position, &heading), "every dancer has a place");
+  fuzz_check(finite(position) && finite(heading), "a dancer's place and heading are finite");
+}
+
 void check_track(const PathTrack& track) {
   fuzz_check(std::isfinite(track.total_length()) && track.total_length() >= 0.0f,
              "a built track has a finite length");
   const int count = track.figure_count();
   fuzz_check(count >= 0, "a built track has no negative dancer count");
   D3DXVECTOR3 position, heading;
-  fuzz_check(!track.sample(0.0, -1, &position, &heading) &&
-                 !track.sample(0.0, count, &position, &heading),
-             "indices outside the dancers are refused");
+  fuzz_check(
+      !track.sample(0.0, -1, &position, &heading) && !track.sample(0.0, count, &position, &heading),
+      "indices outside the dancers are refused");
   if (count == 0) return;
   // A frame of the show places every dancer; the other moments check the walk's ends.
-  for (int index = 0; index < count; ++index) {
-    fuzz_check(track.sample(walk_offsets[2], index, &position, &heading), "every dancer has a place");
-    fuzz_check(finite(position) && finite(heading), "a dancer's place and heading are finite");
-  }
+  for (int index = 0; index < count; ++index) check_place(track, walk_offsets[2], index);
   for (const double offset : walk_offsets) {
-    for (const int index : {0, count - 1}) {
-      fuzz_check(track.sample(offset, index, &position, &heading), "every dancer has a place");
-      fuzz_check(finite(position) && finite(heading), "a dancer's place and heading are finite");
-    }
+    check_place(track, offset, 0);
+    check_place(track, offset, count - 1);
   }
 }
 

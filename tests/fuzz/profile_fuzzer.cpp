@@ -40,7 +40,8 @@ bool same_name(std::string_view a, std::string_view b) {
   a = trim(a);
   b = trim(b);
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -108,9 +109,7 @@ bool plain_name(std::string_view name) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ' ' || c == '.';
   });
 }
-bool plain_value(std::string_view value) {
-  return value.find_first_of("\r\n") == value.npos;
-}
+bool plain_value(std::string_view value) { return value.find_first_of("\r\n") == value.npos; }
 // A value that reads back exactly: no blanks to trim, no enclosing quotes to strip.
 bool reads_back_whole(std::string_view value) {
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -190,8 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value = c_string(input.ConsumeBytesAsString(value_size));
   const std::string before = input.ConsumeRemainingBytesAsString();
 
-  const std::string file = write_scratch_file("zelo.ini", reinterpret_cast<const std::uint8_t*>(
-                                                        before.data()), before.size());
+  const std::string file = write_scratch_file(
+      "zelo.ini", reinterpret_cast<const std::uint8_t*>(before.data()), before.size());
   if (file_missing) std::filesystem::remove(file);
   const std::string_view existing = file_missing ? std::string_view() : before;
 
