@@ -4,12 +4,12 @@
 # property, leaving the input that did it in BUILD_DIR/crashes.
 # Usage: tests/fuzz/run.sh BUILD_DIR SHOW_DATA_DIR RUNS [extra cmake arguments...]
 set -euo pipefail
-cd "$(dirname "$0")/../.."
 
 build_dir=$(realpath -m "$1")
 data_dir=$(realpath "$2")
 runs=$3
 shift 3
+cd "$(dirname "$0")/../.."
 
 cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
   -DZELO_SHOW_DATA_DIR="$data_dir" "$@" >/dev/null
