@@ -65,10 +65,11 @@ bool PathTrack::build(std::span<const D3DXVECTOR3> points, float spacing) {
     headings[i] = {pitch_of(d.y, d.z), yaw_of(d.x, d.z), 0.0f};
   }
 
-  // A count that is not a finite int (no points, far-flung or non-numeric points, a spacing
-  // that is not positive) makes no usable track.
-  const float count = total / spacing;
-  if (n == 0 || !(spacing > 0.0f) || !std::isfinite(total) || !(count < 2147483647.0f)) {
+  // No points, far-flung or non-numeric points, a spacing that is not positive or more dancers
+  // than a frame can place make no usable track.
+  const float count = std::floor(total / spacing);
+  if (n == 0 || !(spacing > 0.0f) || !std::isfinite(total) ||
+      !(count <= static_cast<float>(max_figures))) {
     return false;
   }
   points_.assign(points.begin(), points.end());

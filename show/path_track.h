@@ -15,6 +15,9 @@ class PathTrack {
  public:
   PathTrack() = default;
 
+  // More dancers than this on one track would stall every frame: such a path is not usable.
+  static constexpr int max_figures = 1000;
+
   // Reads a path file (a number file of x, y, z rows) and builds the track from the points read.
   // False, with the track left empty, when the file cannot be read or makes no usable path.
   // `layout` is for the data check.

@@ -188,6 +188,10 @@ TEST(PathTrack, LoadFailuresLeaveAnEmptyTrack) {
       {"declared_only.csv", "3\n", false, 0},
       {"short.csv", "5\n0,0,0\n0,0,-9\n", true, 6},  // built from the two points read
       {"huge.csv", "2\n0,0,0\n0,0,-1e38\n", false, 0},
+      // Found by fuzzing: a far-flung path asked for 333 million dancers a frame.
+      {"far_flung.csv", "2\n0,0,0\n0,0,-5e8\n", false, 0},
+      {"crowded.csv", "2\n0,0,0\n0,0,-1502\n", false, 0},  // 1001 dancers
+      {"full.csv", "2\n0,0,0\n0,0,-1500\n", true, 1000},
   };
   for (const Case& c : cases) {
     const std::string path = c.contents ? dir.write(c.name, c.contents) : dir.file(c.name);

@@ -270,6 +270,30 @@ TEST_F(ProfileTest, SuccessiveWritesReadBack) {
   EXPECT_EQ(GetPrivateProfileIntA("view", "windowed", 0, file.c_str()), 1u);
 }
 
+// Found by fuzzing: a last line ending in a CR without a LF kept that CR as part of its value
+// until a write ended the line with a bare LF and so turned the CR into half of a CR LF.
+TEST_F(ProfileTest, AWriteKeepsEveryOtherKeysValue) {
+  struct Case {
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* other_section;
+    const char* other_key;
+    const char* after;
+  } cases[] = {
+      {"[]\nx=\r", "New Section", "sec", "", "x", "[]\nx=\r\r\n[New Section]\nsec=7\n"},
+      {"[ss]\nx=1\r", "ss", "sec", "ss", "x", "[ss]\nx=1\r\r\nsec=7\n"},
+      {"[ss]\r\nx=1\r", "other", "sec", "ss", "x", "[ss]\r\nx=1\r\r\n[other]\r\nsec=7\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir_.write("zelo.ini", c.before);
+    const std::string other_before = read_string(c.other_section, c.other_key, file);
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "7", file.c_str()));
+    EXPECT_EQ(read_string(c.other_section, c.other_key, file), other_before) << c.after;
+    EXPECT_EQ(dir_.read("zelo.ini"), c.after);
+  }
+}
+
 struct RejectCase {
   const char* name;
   const char* section;

@@ -180,12 +180,14 @@ std::string dominant_line_ending(std::string_view text, const std::vector<Line>&
 }
 
 // Inserts whole lines after `anchor` (at the end of the text when there is none), first ending
-// the anchor line when it is the file's unterminated last line.
+// the anchor line when it is the file's unterminated last line. A CR that ends such a line is
+// part of its text: a bare LF after it would turn it into a line ending, so it gets a CR LF.
 std::string insert_after(std::string text, const Line* anchor, const std::string& new_lines,
                          const std::string& eol) {
   const std::size_t at = anchor ? anchor->next : text.size();
   const bool needs_break = anchor && !anchor->terminated();
-  return text.insert(at, needs_break ? eol + new_lines : new_lines);
+  const std::string line_break = text.ends_with('\r') ? "\r\n" : eol;
+  return text.insert(at, needs_break ? line_break + new_lines : new_lines);
 }
 
 std::string with_value(std::string text, std::string_view section, std::string_view key,

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for a fixed number of
+# inputs from its seed corpus; fails when a target finds a crash, a hang, a leak or a broken
+# property, leaving the input that did it in BUILD_DIR/crashes.
+# Usage: tests/fuzz/run.sh BUILD_DIR SHOW_DATA_DIR RUNS [extra cmake arguments...]
+set -euo pipefail
+
+build_dir=$(realpath -m "$1")
+data_dir=$(realpath "$2")
+runs=$3
+shift 3
+cd "$(dirname "$0")/../.."
+
+cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
+  -DZELO_SHOW_DATA_DIR="$data_dir" "$@" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+
+for target in number_file_fuzzer path_track_fuzzer profile_fuzzer; do
+  corpus=$build_dir/corpus/$target
+  log=$build_dir/$target.log
+  mkdir -p "$corpus" "$build_dir/crashes"
+  if "$build_dir/$target" -runs="$runs" -max_len=1024 -timeout=10 \
+       -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "$build_dir/seeds/$target" \
+       >"$log" 2>&1; then
+    echo "$target: $(grep -m1 'DONE' "$log" || tail -n 1 "$log")"
+  else
+    tail -n 40 "$log"
+    echo "$target failed: see $log" >&2
+    exit 1
+  fi
+done
