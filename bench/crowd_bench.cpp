@@ -20,6 +20,7 @@
 #include "show/director.h"
 #include "show/scenes.h"
 #include "show/show_tables.h"
+#include "tests/show_set.h"
 
 // Counts every allocation of the process, so the benchmark can show that steady frames make
 // none. Replacement allocation functions must be global.
@@ -104,33 +105,6 @@ class NullDevice final : public IDirect3DDevice9 {
   IDirect3DDevice9* resources_;
 };
 
-// The dancer, the backgrounds and the tracks, loaded for one device.
-struct ShowSet {
-  ShowSet(IDirect3DDevice9* device, const std::string& exe_dir)
-      : model(device, exe_dir), device(device) {
-    for (const char* name :
-         {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv", "zelo_m4.csv"})
-      model.load_motion(exe_dir + name);
-    xbs.load(device, exe_dir + "zelo_xbs.x");
-    xb2.load(device, exe_dir + "zelo_xb2.x");
-    xb3.load(device, exe_dir + "zelo_xb3.x");
-    const char* names[] = {"zelo_tm.csv", "zelo_ti.csv", "zelo_tk.csv", "zelo_tu.csv"};
-    for (int k = 0; k < 4; ++k) tracks_3[k].load(exe_dir + names[k], 3.0f);
-    for (int k = 0; k < 7; ++k)
-      tracks_4[k].load(exe_dir + "zelo_th" + std::to_string(k + 1) + ".csv", 3.0f);
-  }
-  SceneObjects objects() const {
-    return {device, width, height, model, xbs, xb2, xb3,
-            {&tracks_3[0], &tracks_3[1], &tracks_3[2], &tracks_3[3]},
-            {&tracks_4[0], &tracks_4[1], &tracks_4[2], &tracks_4[3], &tracks_4[4],
-             &tracks_4[5], &tracks_4[6]}};
-  }
-  DancerModel model;
-  IDirect3DDevice9* device;
-  MeshResource xbs, xb2, xb3;
-  PathTrack tracks_3[4], tracks_4[7];
-};
-
 }  // namespace
 
 struct Case {
@@ -159,8 +133,8 @@ class Bench {
         device_(render_device_.device()), null_device_(device_) {
     if (device_ == nullptr) return;
     fs::current_path(exe_dir);  // texture names resolve against the current directory
-    gl_show_ = std::make_unique<ShowSet>(device_, exe_dir);
-    null_show_ = std::make_unique<ShowSet>(&null_device_, exe_dir);
+    gl_show_ = std::make_unique<test::ShowSet>(device_, exe_dir);
+    null_show_ = std::make_unique<test::ShowSet>(&null_device_, exe_dir);
     font_ = create_status_font(device_).font;
     for (ShowState* state : {&null_state_, &gl_state_}) {
       state->schedule_table = read_schedule_table(exe_dir + "zelo_sct.csv").value_or(ScheduleTable{});
@@ -239,7 +213,7 @@ class Bench {
 
   // One frame of show code: the director's tick, then the case's formation, dance 2, from a
   // fixed view of the whole crowd.
-  void tick(const Case& c, int k, const ShowSet& show, ShowState& state) {
+  void tick(const Case& c, int k, const test::ShowSet& show, ShowState& state) {
     static const D3DXVECTOR4 eyes[5] = {
         {0, 30, -60, 0}, {}, {30, 30, -30, 0}, {0, 22, -22, 0}, {0, 22, -22, 0}};
     static const D3DXVECTOR4 looks[5] = {
@@ -254,7 +228,7 @@ class Bench {
     state.move_ticks = 0;
     state.eye_to = eyes[c.scene];
     state.look_to = looks[c.scene];
-    draw_scene(c.scene, state, show.objects());
+    draw_scene(c.scene, state, show.objects(width, height));
   }
 
   // The status line over the scene, then the back buffer read back: the GL work is done.
@@ -273,7 +247,7 @@ class Bench {
   RenderDevice render_device_;
   IDirect3DDevice9* device_;
   NullDevice null_device_;
-  std::unique_ptr<ShowSet> gl_show_, null_show_;
+  std::unique_ptr<test::ShowSet> gl_show_, null_show_;
   ID3DXFont* font_ = nullptr;
   Settings settings_;
   ShowState null_state_, gl_state_;
@@ -337,8 +311,10 @@ int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only) {
       batched_50 = batched.frame_ms;
     }
   }
-  std::printf("scene0 crowd50: immediate %.2f ms/frame, batched %.2f ms/frame, ratio %.2f\n",
-              immediate_50, batched_50, immediate_50 / batched_50);
+  if (batched_50 > 0) {
+    std::printf("scene0 crowd50: immediate %.2f ms/frame, batched %.2f ms/frame, ratio %.2f\n",
+                immediate_50, batched_50, immediate_50 / batched_50);
+  }
   return 0;
 }
 

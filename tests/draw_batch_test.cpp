@@ -14,6 +14,7 @@
 #include "platform/d3d9/draw_recorder.h"
 #include "render/render_device.h"
 #include "show/scenes.h"
+#include "show_set.h"
 #include "test_window.h"
 
 namespace zelo::test {
@@ -150,38 +151,23 @@ class BatchedFrameTest : public ::testing::Test {
     ASSERT_NE(render_device.device(), nullptr);
     // Texture names inside the meshes resolve against the current directory.
     fs::current_path(data);
-    const std::string exe_dir = data.string() + "/";
-    model = std::make_unique<DancerModel>(device, exe_dir);
-    for (const char* name :
-         {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv", "zelo_m4.csv"})
-      model->load_motion(exe_dir + name);
-    xbs.load(device, exe_dir + "zelo_xbs.x");
-    xb2.load(device, exe_dir + "zelo_xb2.x");
-    xb3.load(device, exe_dir + "zelo_xb3.x");
-    const char* track_files[] = {"zelo_tm.csv", "zelo_ti.csv", "zelo_tk.csv", "zelo_tu.csv"};
-    for (int k = 0; k < 4; ++k) tracks_3[k].load(exe_dir + track_files[k], 3.0f);
-    for (int k = 0; k < 7; ++k)
-      tracks_4[k].load(exe_dir + "zelo_th" + std::to_string(k + 1) + ".csv", 3.0f);
+    show = std::make_unique<ShowSet>(device, data.string() + "/");
     font = create_status_font(device).font;
     ASSERT_NE(font, nullptr);
   }
 
   void TearDown() override {
     if (font) font->Release();
-    model.reset();
+    show.reset();
     fs::current_path(before);
   }
 
   // One frame of `scene` with a status line, as render_frame draws it; the back buffer.
   std::vector<std::uint8_t> render(int scene, DrawSubmission submission, DrawCounts* counts) {
     EXPECT_EQ(set_draw_submission(device, submission), S_OK);
-    const SceneObjects objects{device, width, height, *model, xbs, xb2, xb3,
-                               {&tracks_3[0], &tracks_3[1], &tracks_3[2], &tracks_3[3]},
-                               {&tracks_4[0], &tracks_4[1], &tracks_4[2], &tracks_4[3],
-                                &tracks_4[4], &tracks_4[5], &tracks_4[6]}};
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     EXPECT_EQ(device->BeginScene(), S_OK);
-    draw_scene(scene, state, objects);
+    draw_scene(scene, state, show->objects(width, height));
     font->Begin();
     RECT area{10, 10, 600, 40};
     font->DrawTextA("flm 59.94 /sec, 123 sec, 45", -1, &area, DT_SINGLELINE, 0xFF000000);
@@ -199,9 +185,7 @@ class BatchedFrameTest : public ::testing::Test {
   IDirect3DDevice9* device = render_device.device();
   const fs::path data = ZELO_BUILD_DIR;
   const fs::path before = fs::current_path();
-  std::unique_ptr<DancerModel> model;
-  MeshResource xbs, xb2, xb3;
-  PathTrack tracks_3[4], tracks_4[7];
+  std::unique_ptr<ShowSet> show;
   ID3DXFont* font = nullptr;
   ShowState state;
 };

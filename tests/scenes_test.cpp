@@ -17,6 +17,7 @@
 #include "recording_device.h"
 #include "show/scatter.h"
 #include "show/scenes.h"
+#include "show_set.h"
 #include "temp_dir.h"
 
 namespace zelo::test {
@@ -419,23 +420,12 @@ class SceneRenderTest : public GlDeviceTest {
     if (HasFatalFailure()) return;
     // Texture names inside the meshes resolve against the current directory.
     fs::current_path(data);
-    const std::string exe_dir = data.string() + "/";
-    model = std::make_unique<DancerModel>(device, exe_dir);
-    for (const char* name :
-         {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv", "zelo_m4.csv"})
-      model->load_motion(exe_dir + name);
-    xbs.load(device, exe_dir + "zelo_xbs.x");
-    xb2.load(device, exe_dir + "zelo_xb2.x");
-    xb3.load(device, exe_dir + "zelo_xb3.x");
-    const char* track_files[] = {"zelo_tm.csv", "zelo_ti.csv", "zelo_tk.csv", "zelo_tu.csv"};
-    for (int k = 0; k < 4; ++k) tracks_3[k].load(exe_dir + track_files[k], 3.0f);
-    for (int k = 0; k < 7; ++k)
-      tracks_4[k].load(exe_dir + "zelo_th" + std::to_string(k + 1) + ".csv", 3.0f);
+    show = std::make_unique<ShowSet>(device, data.string() + "/");
     state.now_ms = 1500;
     state.variation = 2;
   }
   void TearDown() override {
-    model.reset();
+    show.reset();
     fs::current_path(before);
     GlDeviceTest::TearDown();
   }
@@ -448,11 +438,8 @@ class SceneRenderTest : public GlDeviceTest {
 
   // Renders the scene and counts the pixels of each colour asked about.
   std::vector<int> render(int scene, std::initializer_list<Rgb> colours) {
-    const SceneObjects objects{device, static_cast<int>(width), static_cast<int>(height),
-                               *model, xbs, xb2, xb3,
-                               {&tracks_3[0], &tracks_3[1], &tracks_3[2], &tracks_3[3]},
-                               {&tracks_4[0], &tracks_4[1], &tracks_4[2], &tracks_4[3],
-                                &tracks_4[4], &tracks_4[5], &tracks_4[6]}};
+    const SceneObjects objects =
+        show->objects(static_cast<int>(width), static_cast<int>(height));
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     device->BeginScene();
     draw_scene(scene, state, objects);
@@ -470,9 +457,7 @@ class SceneRenderTest : public GlDeviceTest {
 
   const fs::path data = fs::path(ZELO_TEST_DATA) / "show";
   const fs::path before = fs::current_path();
-  std::unique_ptr<DancerModel> model;
-  MeshResource xbs, xb2, xb3;
-  PathTrack tracks_3[4], tracks_4[7];
+  std::unique_ptr<ShowSet> show;
   ShowState state;
 };
 
