@@ -63,13 +63,18 @@ bool has_position(DWORD fvf) { return (fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) != 0;
 GlDevice* GlDevice::create(const D3DPRESENT_PARAMETERS& parameters, bool software) {
   auto context = std::make_shared<GlContext>(parameters.hDeviceWindow, software);
   if (!context->created() || !context->make_current()) return nullptr;
-  FixedFunctionProgram program = build_fixed_function_program();
-  if (program.program == 0) return nullptr;
-  return new GlDevice(std::move(context), parameters, program);
+  const BatchedProgram batched = build_batched_program();
+  const FixedFunctionProgram program = build_fixed_function_program();
+  if (program.program == 0 || batched.program == 0) {
+    glDeleteProgram(batched.program);
+    glDeleteProgram(program.program);
+    return nullptr;
+  }
+  return new GlDevice(std::move(context), parameters, program, batched);
 }
 
 GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& parameters,
-                   FixedFunctionProgram program)
+                   FixedFunctionProgram program, BatchedProgram batched)
     : context_(std::move(context)), parameters_(parameters), program_(program),
       state_(default_state()) {
   if (!parameters_.Windowed) context_->cover_desktop();
@@ -80,7 +85,7 @@ GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETE
   glGenVertexArrays(1, &user_vertex_array_);
   glGenBuffers(1, &user_vertices_);
   glUseProgram(program_.program);
-  submitter_ = std::make_unique<InstancedSubmitter>();
+  submitter_ = std::make_unique<InstancedSubmitter>(batched);
   context_->set_resource_change_hook([this] {
     if (context_->make_current()) submit_recorded();
     recorder_.forget_kinds();
@@ -414,8 +419,8 @@ bool GlDevice::record_draw(INT base_vertex, UINT start_index, UINT primitive_cou
 void GlDevice::submit_recorded() {
   if (recorder_.empty()) return;
   apply_state();
-  counts_.gl_draw_calls +=
-      submitter_->submit(recorder_, program_, state_.view, state_.projection);
+  counts_.gl_draw_calls += submitter_->submit(recorder_, state_.view, state_.projection);
+  glUseProgram(program_.program);
   recorder_.clear();
   if (recorder_.too_many_kinds()) recorder_.forget_kinds();
   state_.dirty = dirty_all;

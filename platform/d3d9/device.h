@@ -62,7 +62,7 @@ class GlDevice final : public IDirect3DDevice9 {
 
  private:
   GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& parameters,
-           FixedFunctionProgram program);
+           FixedFunctionProgram program, BatchedProgram batched);
   ~GlDevice();
 
   void make_back_buffer();

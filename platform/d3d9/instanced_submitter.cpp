@@ -87,7 +87,7 @@ Sphere bounding_sphere(std::span<const BatchVertex> vertices) {
 
 }  // namespace
 
-InstancedSubmitter::InstancedSubmitter() {
+InstancedSubmitter::InstancedSubmitter(BatchedProgram program) : program_(program) {
   GLint texels = 0;
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
   matrix_capacity_ = std::min(preferred_matrix_capacity, static_cast<std::size_t>(texels) / 4);
@@ -107,7 +107,8 @@ void InstancedSubmitter::delete_gl_objects() {
   forget_patterns();
   glDeleteTextures(1, &matrix_texture_);
   glDeleteBuffers(1, &matrix_buffer_);
-  matrix_texture_ = matrix_buffer_ = 0;
+  glDeleteProgram(program_.program);
+  matrix_texture_ = matrix_buffer_ = program_.program = 0;
 }
 
 void InstancedSubmitter::forget_patterns() {
@@ -118,8 +119,7 @@ void InstancedSubmitter::forget_patterns() {
   patterns_.clear();
 }
 
-unsigned InstancedSubmitter::submit(const DrawRecorder& recorder,
-                                    const FixedFunctionProgram& program, const D3DMATRIX& view,
+unsigned InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRIX& view,
                                     const D3DMATRIX& projection) {
   if (recorder.generation() != generation_ || patterns_.size() > max_patterns) {
     forget_patterns();
@@ -143,12 +143,11 @@ unsigned InstancedSubmitter::submit(const DrawRecorder& recorder,
   }
 
   window_count_ = 0;
-  glUniform1i(program.batched, 1);
-  glUniform1i(program.pretransformed, 0);
-  glVertexAttrib4f(attribute_diffuse, 1.0f, 1.0f, 1.0f, 1.0f);  // unlit: white
+  glUseProgram(program_.program);
+  glUniformMatrix4fv(program_.view, 1, GL_FALSE, &view.m[0][0]);
+  glUniformMatrix4fv(program_.projection, 1, GL_FALSE, &projection.m[0][0]);
   unsigned calls = 0;
-  for (const Batch& batch : batches_) calls += draw(batch, program);
-  glUniform1i(program.batched, 0);
+  for (const Batch& batch : batches_) calls += draw(batch);
   glActiveTexture(GL_TEXTURE0);
   return calls;
 }
@@ -284,7 +283,7 @@ GLint InstancedSubmitter::window_on(std::size_t first, std::size_t count) {
   return 0;
 }
 
-unsigned InstancedSubmitter::draw(const Batch& batch, const FixedFunctionProgram& program) {
+unsigned InstancedSubmitter::draw(const Batch& batch) {
   const Pattern& pattern = patterns_[batch.pattern];
   const std::size_t period = pattern.kinds.size();
   for (std::size_t u = 0; u < batch_texture_units && pattern.textures[u] != 0; ++u) {
@@ -292,14 +291,14 @@ unsigned InstancedSubmitter::draw(const Batch& batch, const FixedFunctionProgram
     glBindTexture(GL_TEXTURE_2D, pattern.textures[u]);
   }
   glBindVertexArray(pattern.vertex_array);
-  glUniform1i(program.batch_period, static_cast<GLint>(period));
+  glUniform1i(program_.batch_period, static_cast<GLint>(period));
   // As many instances at a time as the buffer texture holds matrices for.
   const std::size_t most = std::max<std::size_t>(1, matrix_capacity_ / period);
   unsigned calls = 0;
   for (std::size_t done = 0; done < batch.instances;) {
     const std::size_t now = std::min(most, batch.instances - done);
     const std::size_t at = batch.first + done * period;
-    glUniform1i(program.batch_first, window_on(at, now * period));
+    glUniform1i(program_.batch_first, window_on(at, now * period));
     glDrawArraysInstanced(GL_TRIANGLES, 0, pattern.vertex_count, static_cast<GLsizei>(now));
     ++calls;
     done += now;

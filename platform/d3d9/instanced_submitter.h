@@ -20,16 +20,16 @@ namespace zelo {
 
 class InstancedSubmitter {
  public:
-  // Makes its GL objects on the current context.
-  InstancedSubmitter();
+  // Makes its GL objects on the current context; owns `program` from then on.
+  explicit InstancedSubmitter(BatchedProgram program);
   InstancedSubmitter(const InstancedSubmitter&) = delete;
   InstancedSubmitter& operator=(const InstancedSubmitter&) = delete;
 
-  // Draws what `recorder` holds under `view` and `projection`, with the program in use and its
-  // other state already applied; returns the GL draw calls made. Leaves texture unit 0 active
-  // and `batched` off.
-  unsigned submit(const DrawRecorder& recorder, const FixedFunctionProgram& program,
-                  const D3DMATRIX& view, const D3DMATRIX& projection);
+  // Draws what `recorder` holds under `view` and `projection` with its own program, the raster
+  // state already applied; returns the GL draw calls made. Leaves its program in use and
+  // texture unit 0 active.
+  unsigned submit(const DrawRecorder& recorder, const D3DMATRIX& view,
+                  const D3DMATRIX& projection);
 
   // Deletes the GL objects; only while the context is current (a lost window took them along).
   void delete_gl_objects();
@@ -70,11 +70,12 @@ class InstancedSubmitter {
   // Keeps the instances that may show of `repeats` copies of the pattern from world `first`.
   void gather(std::size_t pattern, std::size_t first, std::size_t repeats,
               std::span<const D3DMATRIX> worlds);
-  unsigned draw(const Batch& batch, const FixedFunctionProgram& program);
+  unsigned draw(const Batch& batch);
   // Makes visible worlds [first, first + count) readable by the shader; returns the first's
   // index there.
   GLint window_on(std::size_t first, std::size_t count);
 
+  BatchedProgram program_;
   std::vector<Pattern> patterns_;
   std::vector<DrawRun> runs_;
   std::array<Plane, 6> view_volume_{};

@@ -1,8 +1,8 @@
-// The fixed-function stand-in. D3D's clip-space depth runs from 0 to w, GL's from -w to w;
-// the vertex shader moves one onto the other. Uploading the row-major D3D matrix as GL's
+// The fixed-function stand-ins. D3D's clip-space depth runs from 0 to w, GL's from -w to w;
+// the vertex shaders move one onto the other. Uploading the row-major D3D matrix as GL's
 // column-major one transposes it, so M * v in GLSL is the row-vector product v * M, and
-// projection * view * world * p is p * World * View * Projection. Batched draws take the same
-// path with the world matrix fetched per instance, so both paths compute the same positions.
+// projection * view * world * p is p * World * View * Projection. Both programs compute it in
+// the same order, so a batched draw lands on exactly the pixels its immediate draw would.
 #include "platform/d3d9/program.h"
 
 #include <string>
@@ -11,50 +11,61 @@ namespace zelo {
 
 namespace {
 
-const char* const vertex_source = R"(#version 330 core
+const char* const fixed_function_vertex_source = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
 layout(location = 2) in vec2 texcoord;
-layout(location = 3) in ivec2 batch_slot;  // x: draw within the pattern, y: texture unit
 uniform mat4 world;
 uniform mat4 view;
 uniform mat4 projection;
 uniform bool pretransformed;
 uniform vec2 target_size;
 uniform bool textured;
-uniform bool batched;
-uniform samplerBuffer batch_matrices;  // four texels per matrix: its rows as stored
-uniform int batch_first;
-uniform int batch_period;
 out vec4 colour;
 out vec2 uv;
 flat out int unit;
-mat4 world_matrix() {
-  if (!batched) return world;
-  int at = (batch_first + gl_InstanceID * batch_period + batch_slot.x) * 4;
-  return mat4(texelFetch(batch_matrices, at), texelFetch(batch_matrices, at + 1),
-              texelFetch(batch_matrices, at + 2), texelFetch(batch_matrices, at + 3));
-}
 void main() {
   vec4 clip;
   if (pretransformed) {
     clip = vec4(position.x / target_size.x * 2.0 - 1.0, 1.0 - position.y / target_size.y * 2.0,
                 position.z, 1.0);
   } else {
-    clip = projection * (view * (world_matrix() * vec4(position.xyz, 1.0)));
+    clip = projection * (view * (world * vec4(position.xyz, 1.0)));
   }
   clip.z = clip.z * 2.0 - clip.w;
   gl_Position = clip;
   colour = diffuse;
   uv = texcoord;
-  unit = batched ? batch_slot.y : (textured ? 0 : -1);
+  unit = textured ? 0 : -1;
+}
+)";
+
+const char* const batched_vertex_source = R"(#version 330 core
+layout(location = 0) in vec4 position;
+layout(location = 2) in vec2 texcoord;
+layout(location = 3) in ivec2 batch_slot;  // x: draw within the pattern, y: texture unit
+uniform mat4 view;
+uniform mat4 projection;
+uniform samplerBuffer batch_matrices;  // four texels per matrix: its rows as stored
+uniform int batch_first;
+uniform int batch_period;
+out vec2 uv;
+flat out int unit;
+void main() {
+  int at = (batch_first + gl_InstanceID * batch_period + batch_slot.x) * 4;
+  mat4 world = mat4(texelFetch(batch_matrices, at), texelFetch(batch_matrices, at + 1),
+                    texelFetch(batch_matrices, at + 2), texelFetch(batch_matrices, at + 3));
+  vec4 clip = projection * (view * (world * vec4(position.xyz, 1.0)));
+  clip.z = clip.z * 2.0 - clip.w;
+  gl_Position = clip;
+  uv = texcoord;
+  unit = batch_slot.y;
 }
 )";
 
 // GLSL 3.30 indexes sampler arrays with constants only, hence the switch. Point sampling
 // without mip levels needs no derivatives, so sampling under the switch is exact.
-const char* const fragment_source = R"(#version 330 core
-in vec4 colour;
+const char* const texel_source = R"(#version 330 core
 in vec2 uv;
 flat in int unit;
 uniform sampler2D stage[8];
@@ -71,14 +82,26 @@ vec4 texel() {
     default: return texture(stage[7], uv);
   }
 }
+)";
+
+const char* const fixed_function_fragment_main = R"(
+in vec4 colour;
 void main() {
   fragment = unit < 0 ? colour : colour * texel();
 }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
+// The colour of a batched draw is white, and white times a texel is the texel.
+const char* const batched_fragment_main = R"(
+void main() {
+  fragment = unit < 0 ? vec4(1.0) : texel();
+}
+)";
+
+GLuint compile(GLenum kind, const std::string& source) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -89,42 +112,58 @@ GLuint compile(GLenum kind, const char* source) {
   return shader;
 }
 
-}  // namespace
-
-FixedFunctionProgram build_fixed_function_program() {
-  FixedFunctionProgram p;
+// The linked program, in use, with its texture stages on units 0 to 7; 0 when refused.
+GLuint link(const std::string& vertex_source, const std::string& fragment_source) {
   const GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source);
   const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+  GLuint program = 0;
   if (vertex != 0 && fragment != 0) {
-    p.program = glCreateProgram();
-    glAttachShader(p.program, vertex);
-    glAttachShader(p.program, fragment);
-    glLinkProgram(p.program);
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
     GLint ok = GL_FALSE;
-    glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-      glDeleteProgram(p.program);
-      p.program = 0;
+      glDeleteProgram(program);
+      program = 0;
     }
   }
   if (vertex != 0) glDeleteShader(vertex);
   if (fragment != 0) glDeleteShader(fragment);
-  if (p.program == 0) return p;
+  if (program == 0) return 0;
+  glUseProgram(program);
+  for (GLint u = 0; u < batch_texture_units; ++u) {
+    const std::string name = "stage[" + std::to_string(u) + "]";
+    glUniform1i(glGetUniformLocation(program, name.c_str()), u);
+  }
+  return program;
+}
 
+}  // namespace
+
+FixedFunctionProgram build_fixed_function_program() {
+  FixedFunctionProgram p;
+  p.program = link(fixed_function_vertex_source,
+                   std::string(texel_source) + fixed_function_fragment_main);
+  if (p.program == 0) return p;
   p.world = glGetUniformLocation(p.program, "world");
   p.view = glGetUniformLocation(p.program, "view");
   p.projection = glGetUniformLocation(p.program, "projection");
   p.pretransformed = glGetUniformLocation(p.program, "pretransformed");
   p.target_size = glGetUniformLocation(p.program, "target_size");
   p.textured = glGetUniformLocation(p.program, "textured");
-  p.batched = glGetUniformLocation(p.program, "batched");
+  return p;
+}
+
+BatchedProgram build_batched_program() {
+  BatchedProgram p;
+  p.program = link(batched_vertex_source, std::string(texel_source) + batched_fragment_main);
+  if (p.program == 0) return p;
+  p.view = glGetUniformLocation(p.program, "view");
+  p.projection = glGetUniformLocation(p.program, "projection");
   p.batch_first = glGetUniformLocation(p.program, "batch_first");
   p.batch_period = glGetUniformLocation(p.program, "batch_period");
-  glUseProgram(p.program);
-  for (GLint u = 0; u < batch_texture_units; ++u) {
-    const std::string name = "stage[" + std::to_string(u) + "]";
-    glUniform1i(glGetUniformLocation(p.program, name.c_str()), u);
-  }
   glUniform1i(glGetUniformLocation(p.program, "batch_matrices"), batch_matrix_unit);
   return p;
 }

@@ -1,12 +1,13 @@
-// Private to the d3d9 backend: the one shader pair that stands in for the fixed-function
-// pipeline the show uses (unlit vertices, texture stage 0 modulating the vertex colour).
+// Private to the d3d9 backend: the shader pairs that stand in for the fixed-function pipeline
+// the show uses (unlit vertices, texture stage 0 modulating the vertex colour): one for draws
+// made one at a time, one for recorded draws submitted as instances.
 #pragma once
 
 #include <epoxy/gl.h>
 
 namespace zelo {
 
-// Attribute slots shared by the program and the vertex layouts. A batched vertex also carries
+// Attribute slots shared by the programs and the vertex layouts. A batched vertex also carries
 // its draw's place in the repeated pattern and the texture unit that draw samples.
 enum : GLuint {
   attribute_position = 0,
@@ -29,12 +30,21 @@ struct FixedFunctionProgram {
   GLint pretransformed = -1;         // bool: positions are already screen pixels
   GLint target_size = -1;            // vec2: back-buffer size for screen-pixel positions
   GLint textured = -1;               // bool: stage 0 has a texture
-  GLint batched = -1;                // bool: world matrices per instance from batch_matrices
-  GLint batch_first = -1;            // int: the first instance's first matrix
-  GLint batch_period = -1;           // int: matrices per instance
+};
+
+// Batched draws are white, placed in space and textured per vertex, so their program leaves
+// out the colour and the branches: the software rasteriser runs it for every vertex of the
+// crowd, and its main thread is what bounds a frame.
+struct BatchedProgram {
+  GLuint program = 0;
+  GLint view = -1;
+  GLint projection = -1;
+  GLint batch_first = -1;   // int: the first instance's first matrix in batch_matrices
+  GLint batch_period = -1;  // int: matrices per instance
 };
 
 // Zero `program` when the driver refuses to build it.
 FixedFunctionProgram build_fixed_function_program();
+BatchedProgram build_batched_program();
 
 }  // namespace zelo
