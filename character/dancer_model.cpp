@@ -136,9 +136,10 @@ void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw,
   D3DXMatrixMultiply(&shadow, &turn, &shadow_drop_);
   D3DXMatrixMultiply(&shadow, &shadow, &place);
 
+  const D3DXMATRIX* poses = clip != nullptr ? clip->frame_poses(frame) : nullptr;
   D3DXMATRIX world;
   for (int p = 0; p < part_count; ++p) {
-    const D3DXMATRIX& pose = clip != nullptr ? clip->part_pose(frame, PartId(p)) : rest_pose();
+    const D3DXMATRIX& pose = poses != nullptr ? poses[p] : rest_pose();
     part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure));
     shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow));
   }

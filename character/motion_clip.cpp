@@ -57,8 +57,12 @@ void MotionClip::build_poses(const PartOffsets& part_offsets) {
 }
 
 const D3DXMATRIX& MotionClip::part_pose(unsigned frame_counter, PartId part) const {
+  return frame_poses(frame_counter)[part];
+}
+
+const D3DXMATRIX* MotionClip::frame_poses(unsigned frame_counter) const {
   const unsigned frame = frame_counter % static_cast<unsigned>(frame_count_);
-  return poses_[static_cast<std::size_t>(frame) * matrices_per_frame + 1 + part];
+  return &poses_[static_cast<std::size_t>(frame) * matrices_per_frame + 1];
 }
 
 const D3DXMATRIX& MotionClip::figure_translation(int frame) const {

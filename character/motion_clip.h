@@ -27,6 +27,8 @@ class MotionClip {
   // The matrix of `part` in the frame that `frame_counter` falls on (the motion loops).
   // Only for a clip with frames.
   const D3DXMATRIX& part_pose(unsigned frame_counter, PartId part) const;
+  // The nine part matrices of that frame in PartId order, found once for a whole figure.
+  const D3DXMATRIX* frame_poses(unsigned frame_counter) const;
   // Matrix 0 of a frame: the translation of the whole figure.
   const D3DXMATRIX& figure_translation(int frame) const;
 

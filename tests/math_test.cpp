@@ -48,6 +48,18 @@ TEST(Math, ElementaryMatricesMovePointsAsDocumented) {
   for (const Case& c : cases) expect_point(transform(c.matrix, c.in), c.out.x, c.out.y, c.out.z, c.what);
 }
 
+// Figures that only turn skip the two products; the matrix must be the one the products give,
+// value for value, or batched and immediate frames of the same figure could differ.
+TEST(Math, YawAloneEqualsTheFullProduct) {
+  for (const float yaw : {0.0f, -0.0f, 0.3f, -2.9f, half_turn, 1234.5f, -1e-20f}) {
+    D3DXMATRIX rz, rx, ry, fast;
+    D3DXMatrixRotationZ(&rz, 0.0f);
+    D3DXMatrixRotationX(&rx, 0.0f);
+    D3DXMatrixRotationY(&ry, yaw);
+    EXPECT_EQ(*D3DXMatrixRotationYawPitchRoll(&fast, yaw, 0.0f, 0.0f), rz * rx * ry) << yaw;
+  }
+}
+
 TEST(Math, MultiplyAppliesTheLeftFactorFirstAndMayAlias) {
   D3DXMATRIX t, s, ts, st;
   D3DXMatrixTranslation(&t, 1, 0, 0);

@@ -219,11 +219,10 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
   return S_OK;
 }
 
-// Lighting is off in every scene, so the material is kept but never shades anything.
+// Lighting is off in every scene and nothing reads a material back, so there is nothing to
+// keep: the show sets one for every mesh it draws.
 HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
-  if (material == nullptr) return D3DERR_INVALIDCALL;
-  state_.material = *material;
-  return S_OK;
+  return material == nullptr ? D3DERR_INVALIDCALL : S_OK;
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {

@@ -118,7 +118,8 @@ class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9>
   GLuint name() const { return store_.name(); }
   GLenum index_type() const { return index_type_; }
   UINT index_size() const { return index_type_ == GL_UNSIGNED_INT ? 4 : 2; }
-  std::size_t index_count() const { return store_.size() / index_size(); }
+  // A shift, not a division: every draw checks its range against it.
+  std::size_t index_count() const { return store_.size() >> (index_type_ == GL_UNSIGNED_INT ? 2 : 1); }
   const GlBufferStore& store() const { return store_; }
   // Index number i of the CPU copy; i below index_count().
   std::uint32_t index_at(std::size_t i) const {

@@ -24,7 +24,6 @@ enum DirtyGroup : unsigned {
 struct DeviceState {
   D3DMATRIX world{}, view{}, projection{};
   std::array<DWORD, 256> render_states{};  // by D3DRENDERSTATETYPE
-  D3DMATERIAL9 material{};
   GlTexture* texture = nullptr;
   DWORD fvf = 0;
   GlVertexBuffer* stream = nullptr;

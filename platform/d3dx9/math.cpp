@@ -8,12 +8,6 @@ namespace zelo {
 
 namespace {
 
-D3DXMATRIX identity() {
-  D3DXMATRIX r;
-  r(0, 0) = r(1, 1) = r(2, 2) = r(3, 3) = 1.0f;
-  return r;
-}
-
 float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -35,67 +29,18 @@ bool D3DXMATRIX::operator==(const D3DXMATRIX& b) const {
   return true;
 }
 
-D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
-  *out = identity();
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
-  D3DXMATRIX r = identity();
-  r(3, 0) = x;
-  r(3, 1) = y;
-  r(3, 2) = z;
-  *out = r;
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
-  D3DXMATRIX r = identity();
-  r(0, 0) = sx;
-  r(1, 1) = sy;
-  r(2, 2) = sz;
-  *out = r;
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  D3DXMATRIX r = identity();
-  r(1, 1) = c;
-  r(1, 2) = s;
-  r(2, 1) = -s;
-  r(2, 2) = c;
-  *out = r;
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  D3DXMATRIX r = identity();
-  r(0, 0) = c;
-  r(0, 2) = -s;
-  r(2, 0) = s;
-  r(2, 2) = c;
-  *out = r;
-  return out;
-}
-
-D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  D3DXMATRIX r = identity();
-  r(0, 0) = c;
-  r(0, 1) = s;
-  r(1, 0) = -s;
-  r(1, 1) = c;
-  *out = r;
-  return out;
-}
-
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
-  D3DXMATRIX rz, rx, ry;
+  D3DXMATRIX ry;
+  D3DXMatrixRotationY(&ry, yaw);
+  // Most figures turn about y alone. Rz(0) Rx(0) is exactly the identity and the identity
+  // times Ry is exactly Ry, so leaving the products out changes no value.
+  if (pitch == 0.0f && roll == 0.0f) {
+    *out = ry;
+    return out;
+  }
+  D3DXMATRIX rz, rx;
   D3DXMatrixRotationZ(&rz, roll);
   D3DXMatrixRotationX(&rx, pitch);
-  D3DXMatrixRotationY(&ry, yaw);
   *out = rz * rx * ry;
   return out;
 }
@@ -105,7 +50,8 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
   const D3DXVECTOR3 zaxis = normalize(*at - *eye);
   const D3DXVECTOR3 xaxis = normalize(cross(*up, zaxis));
   const D3DXVECTOR3 yaxis = cross(zaxis, xaxis);
-  D3DXMATRIX r = identity();
+  D3DXMATRIX r;
+  D3DXMatrixIdentity(&r);
   const D3DXVECTOR3 axes[3] = {xaxis, yaxis, zaxis};
   for (int col = 0; col < 3; ++col) {
     r(0, col) = axes[col].x;

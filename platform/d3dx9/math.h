@@ -2,6 +2,8 @@
 // (v' = v * M, and A * B applies A first), with the documented D3DX matrices.
 #pragma once
 
+#include <cmath>
+
 #include "platform/d3d9/types.h"
 
 namespace zelo {
@@ -46,12 +48,49 @@ struct D3DXMATRIX : D3DMATRIX {
   bool operator==(const D3DXMATRIX& b) const;
 };
 
-D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out);
-D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);
-D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz);
-D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle);
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle);
-D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
+// The builders are inline too: the show makes a few for every figure, and built out of line
+// each matrix went through memory element by element just before a product read it back as
+// whole rows. They take plain numbers, so filling `out` in place aliases nothing.
+inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
+  *out = D3DXMATRIX();
+  out->m[0][0] = out->m[1][1] = out->m[2][2] = out->m[3][3] = 1.0f;
+  return out;
+}
+inline D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
+  D3DXMatrixIdentity(out);
+  out->m[3][0] = x;
+  out->m[3][1] = y;
+  out->m[3][2] = z;
+  return out;
+}
+inline D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
+  D3DXMatrixIdentity(out);
+  out->m[0][0] = sx;
+  out->m[1][1] = sy;
+  out->m[2][2] = sz;
+  return out;
+}
+namespace math_detail {
+// A rotation about one axis, from the cosine and sine of its angle: row `a` is (c, s) in
+// columns a and b, row `b` is (-s, c).
+inline D3DXMATRIX* rotation_in_plane(D3DXMATRIX* out, int a, int b, float c, float s) {
+  D3DXMatrixIdentity(out);
+  out->m[a][a] = c;
+  out->m[a][b] = s;
+  out->m[b][a] = -s;
+  out->m[b][b] = c;
+  return out;
+}
+}  // namespace math_detail
+inline D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
+  return math_detail::rotation_in_plane(out, 1, 2, std::cos(angle), std::sin(angle));
+}
+inline D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
+  return math_detail::rotation_in_plane(out, 2, 0, std::cos(angle), std::sin(angle));
+}
+inline D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
+  return math_detail::rotation_in_plane(out, 0, 1, std::cos(angle), std::sin(angle));
+}
 // Rz(roll) * Rx(pitch) * Ry(yaw): roll first, then pitch, then yaw.
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll);
 // out = a * b; out may alias a or b.
