@@ -1,4 +1,5 @@
 // D3DX textures from image files: texel placement and byte order, and files that cannot be read.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,22 +36,67 @@ std::string write_png(const test::TempDir& dir) {
   return path;
 }
 
-// 24 bits a texel, no alpha: rows stored bottom first, each padded to four bytes.
-std::string write_bmp(const test::TempDir& dir) {
+// TGA and BMP headers store their fields little-endian.
+void put_le(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// 24 bits a texel, no alpha; a negative height stores the rows top first.
+std::string bmp_header(std::int32_t width, std::int32_t height, std::uint32_t pixel_bytes) {
+  std::string bytes = "BM";
+  put_le(bytes, 14 + 40 + pixel_bytes, 4), put_le(bytes, 0, 4), put_le(bytes, 14 + 40, 4);
+  put_le(bytes, 40, 4), put_le(bytes, static_cast<std::uint32_t>(width), 4);
+  put_le(bytes, static_cast<std::uint32_t>(height), 4), put_le(bytes, 1, 2), put_le(bytes, 24, 2);
+  put_le(bytes, 0, 4), put_le(bytes, pixel_bytes, 4);
+  put_le(bytes, 2835, 4), put_le(bytes, 2835, 4), put_le(bytes, 0, 4), put_le(bytes, 0, 4);
+  return bytes;
+}
+
+// Uncompressed, 32 bits a texel.
+std::string tga_header(std::uint16_t width, std::uint16_t height) {
   std::string bytes;
-  const auto put = [&](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-  };
-  const std::uint32_t row = 8, pixels = 2 * row;
-  bytes += "BM";
-  put(14 + 40 + pixels, 4), put(0, 4), put(14 + 40, 4);                       // file header
-  put(40, 4), put(2, 4), put(2, 4), put(1, 2), put(24, 2), put(0, 4), put(pixels, 4);
-  put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);                          // info header
+  put_le(bytes, 0, 1), put_le(bytes, 0, 1), put_le(bytes, 2, 1);
+  bytes.append(5, '\0');  // no colour map
+  put_le(bytes, 0, 2), put_le(bytes, 0, 2), put_le(bytes, width, 2), put_le(bytes, height, 2);
+  put_le(bytes, 32, 1), put_le(bytes, 8, 1);
+  return bytes;
+}
+
+// Rows stored bottom first, each padded to four bytes.
+std::string write_bmp(const test::TempDir& dir) {
+  const std::uint32_t row = 8;
+  std::string bytes = bmp_header(2, 2, 2 * row);
   for (int y = 1; y >= 0; --y) {
-    for (const Rgba& t : kImage[y]) put(t.b, 1), put(t.g, 1), put(t.r, 1);
-    put(0, 2);
+    for (const Rgba& t : kImage[y]) put_le(bytes, t.b, 1), put_le(bytes, t.g, 1), put_le(bytes, t.r, 1);
+    put_le(bytes, 0, 2);
   }
   return dir.write("image.bmp", bytes);
+}
+
+// A whole PNG whose texels are numbered, so a misplaced one shows; texel i is 0xRRGGBBAA = i.
+std::string write_numbered_png(const test::TempDir& dir, const std::string& name, int width,
+                               int height) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t i = 0; i < std::uint32_t(width) * std::uint32_t(height); ++i) {
+    for (int shift : {24, 16, 8, 0}) rgba.push_back(static_cast<std::uint8_t>(i >> shift));
+  }
+  const std::string path = dir.file(name);
+  stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
+  return path;
+}
+
+// A valid 1 x 1 PNG whose header then claims another size; stb skips chunk checksums, so the
+// claim is what it reads.
+std::string write_png_claiming(const test::TempDir& dir, std::uint32_t width,
+                               std::uint32_t height) {
+  write_numbered_png(dir, "tiny.png", 1, 1);
+  std::string bytes = dir.read("tiny.png");
+  const std::size_t ihdr_size_at = 8 + 4 + 4;  // signature, chunk length, chunk type
+  for (int i = 0; i < 4; ++i) {
+    bytes[ihdr_size_at + i] = static_cast<char>(width >> (24 - 8 * i));
+    bytes[ihdr_size_at + 4 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return dir.write("claiming.png", bytes);
 }
 
 TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
@@ -110,6 +156,74 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
   EXPECT_EQ(D3DXCreateTextureFromFileA(&device, png.c_str(), nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(device.live_resources, 0);
+}
+
+
+// stb decodes whatever size a header declares and the device may hold 16384 a side, so a bad
+// file could cost gigabytes and seconds; such files are refused before anything is decoded.
+TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"tga 8193 x 1, header only", dir.write("wide.tga", tga_header(8193, 1))},
+      {"tga 1 x 8193, header only", dir.write("tall.tga", tga_header(1, 8193))},
+      {"tga 16000 x 16000, header only", dir.write("huge.tga", tga_header(16000, 16000))},
+      {"bmp 8193 x 8193, header only", dir.write("huge.bmp", bmp_header(8193, 8193, 0))},
+      {"bmp 1 x 9000 top first, header only", dir.write("down.bmp", bmp_header(1, -9000, 0))},
+      {"png 8193 x 1, whole", write_numbered_png(dir, "wide.png", 8193, 1)},
+      {"png claiming 16000 x 16000", write_png_claiming(dir, 16000, 16000)},
+  };
+  for (const auto& c : cases) {
+    test::MemoryDevice device;
+    int sentinel = 0;
+    auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), E_FAIL) << c.what;
+    // Generous for a refused header; decoding the largest of these takes seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
+    EXPECT_EQ(texture, nullptr) << c.what;
+    EXPECT_TRUE(device.textures.empty()) << c.what;
+  }
+}
+
+// Row y of 8192 one-texel rows stored top first is the texel B = y & 0xFF, G = y >> 8, R = 0.
+std::string write_numbered_top_first_bmp(const test::TempDir& dir, const std::string& name) {
+  const int rows = 8192;
+  std::string bytes = bmp_header(1, -rows, rows * 4);
+  for (int y = 0; y < rows; ++y) {
+    put_le(bytes, std::uint32_t(y) & 0xFF, 1), put_le(bytes, std::uint32_t(y) >> 8, 1);
+    put_le(bytes, 0, 1), put_le(bytes, 0, 1);  // red, then the row's padding
+  }
+  return dir.write(name, bytes);
+}
+
+TEST(Texture, ImagesOf8192ASideStillLoad) {
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    UINT width;
+    std::vector<std::uint8_t> last_texel;  // B, G, R, A
+  } cases[] = {
+      {"png 8192 x 1", write_numbered_png(dir, "wide.png", 8192, 1), 8192, {0x1F, 0, 0, 0xFF}},
+      {"png 1 x 8192", write_numbered_png(dir, "tall.png", 1, 8192), 1, {0x1F, 0, 0, 0xFF}},
+      {"bmp 1 x 8192 top first", write_numbered_top_first_bmp(dir, "tall.bmp"), 1,
+       {0xFF, 0x1F, 0, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    test::MemoryDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), S_OK) << c.what;
+    ASSERT_EQ(device.textures.size(), 1u) << c.what;
+    const test::MemoryResource& made = *device.textures[0];
+    EXPECT_EQ(made.width, c.width) << c.what;
+    ASSERT_EQ(made.bytes.size(), std::size_t{8192} * 4) << c.what;
+    EXPECT_EQ(std::vector<std::uint8_t>(made.bytes.end() - 4, made.bytes.end()), c.last_texel)
+        << c.what;
+    texture->Release();
+  }
 }
 
 }  // namespace

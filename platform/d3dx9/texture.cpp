@@ -1,22 +1,67 @@
-// D3DXCreateTextureFromFileA on stb_image: any image stb decodes becomes one A8R8G8B8 level.
+// D3DXCreateTextureFromFileA on stb_image: any image stb decodes, up to 8192 texels a side,
+// becomes one A8R8G8B8 level.
 #include "platform/d3dx9/texture.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include <stb/stb_image.h>
 
 namespace zelo {
+namespace {
+
+// Far beyond the largest texture the show ships (128 texels a side) and within what OpenGL 3.3
+// drivers hold in practice. stb decodes whatever size a header declares, and the device may take
+// 16384 a side or more, so without this bound one bad file could cost the saver gigabytes.
+constexpr int largest_side = 8192;
+static_assert(std::int64_t{largest_side} * largest_side * 4 <= INT_MAX,
+              "a whole decoded image must fit stb's int sizes");
+
+// By magnitude: stb reports the height of a BMP stored top row first as negative.
+bool fits_texture(int side) {
+  const std::int64_t magnitude = side < 0 ? -std::int64_t{side} : side;
+  return magnitude <= largest_side;
+}
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct RgbaImage {
+  std::unique_ptr<stbi_uc, void (*)(void*)> texels{nullptr, &stbi_image_free};
+  int width = 0;
+  int height = 0;
+};
+
+// No texels when the file is not an image stb reads or its header declares more than
+// largest_side a side. Header and texels come from one open file, so the size checked is the
+// size decoded.
+RgbaImage decode_rgba(const char* file) {
+  RgbaImage image;
+  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
+  if (in == nullptr) return image;
+  int channels = 0;
+  if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0 ||
+      !fits_texture(image.width) || !fits_texture(image.height)) {
+    return image;
+  }
+  image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
+  return image;
+}
+
+}  // namespace
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
                                    IDirect3DTexture9** texture) {
   if (texture != nullptr) *texture = nullptr;
   if (device == nullptr || file == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
 
-  int width = 0, height = 0, channels = 0;
-  const std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-      stbi_load(file, &width, &height, &channels, 4), &stbi_image_free);
-  if (rgba == nullptr || width <= 0 || height <= 0) return E_FAIL;
+  const RgbaImage image = decode_rgba(file);
+  const int width = image.width, height = image.height;
+  if (image.texels == nullptr || width <= 0 || height <= 0) return E_FAIL;
 
   IDirect3DTexture9* made = nullptr;
   HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
@@ -33,7 +78,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   // Row 0 is the top of the image, where v = 0 samples; a texel is the DWORD 0xAARRGGBB
   // stored little-endian, so its bytes run B, G, R, A.
   for (int y = 0; y < height; ++y) {
-    const stbi_uc* in = rgba.get() + std::size_t(y) * std::size_t(width) * 4;
+    const stbi_uc* in = image.texels.get() + std::size_t(y) * std::size_t(width) * 4;
     auto* out = static_cast<stbi_uc*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = in[2];
