@@ -52,18 +52,29 @@ struct BorrowedWindowErrors {
   std::vector<Window> watched;
   // Kept after their watch ends: the GL context that drew into them may still send requests.
   std::vector<Window> lost;
-  std::optional<HeldError> held;  // the first error naming a watched window, until it is settled
+  std::vector<HeldError> held;  // the first error naming each watched window, until settled
 } borrowed_window_errors;
 
 bool listed(const std::vector<Window>& windows, Window window) {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+void unlist(std::vector<Window>& windows, Window window) {
+  windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
+std::optional<HeldError> held_error_of(Window window) {
+  for (const HeldError& h : borrowed_window_errors.held) {
+    if (h.event.resourceid == window) return h;
+  }
+  return std::nullopt;
+}
+
 int hold_borrowed_window_error(Display* display, XErrorEvent* event) {
   auto& errors = borrowed_window_errors;
   if (listed(errors.lost, event->resourceid)) return 0;
   if (listed(errors.watched, event->resourceid)) {
-    if (!errors.held) errors.held = HeldError{display, *event};
+    if (!held_error_of(event->resourceid)) errors.held.push_back(HeldError{display, *event});
     return 0;
   }
   return errors.next(display, event);
@@ -74,20 +85,16 @@ void watch_errors_naming(Window window) {
   auto& errors = borrowed_window_errors;
   const XErrorHandler previous = XSetErrorHandler(hold_borrowed_window_error);
   if (previous != hold_borrowed_window_error) errors.next = previous;
+  // The ID may name a window again, made since an earlier one of that ID was lost.
+  unlist(errors.lost, window);
   errors.watched.push_back(window);
 }
 
 std::optional<HeldError> take_held_error(Window window) {
-  auto& held = borrowed_window_errors.held;
-  if (!held || held->event.resourceid != window) return std::nullopt;
-  std::optional<HeldError> taken = held;
-  held.reset();
+  const std::optional<HeldError> taken = held_error_of(window);
+  std::erase_if(borrowed_window_errors.held,
+                [window](const HeldError& h) { return h.event.resourceid == window; });
   return taken;
-}
-
-void forget_watched(Window window) {
-  auto& watched = borrowed_window_errors.watched;
-  watched.erase(std::remove(watched.begin(), watched.end(), window), watched.end());
 }
 
 std::string hex(unsigned long id) {
@@ -129,7 +136,7 @@ XWindowWatch::XWindowWatch(std::unique_ptr<Connection> connection, unsigned long
 
 XWindowWatch::~XWindowWatch() {
   settle_held_error();
-  forget_watched(id_);
+  unlist(borrowed_window_errors.watched, id_);
 }
 
 void XWindowWatch::poll() {
