@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Rgb sky = {0, 0, 255}, hair = {0, 190, 180};  // the clear colour; the fixture figure's
 constexpr double patience = 60;                         // seconds; sanitizer builds start slowly
+constexpr double prompt = 15;  // seconds for an ending nothing delays, even under the sanitizers
 
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
@@ -37,14 +38,19 @@ class EmbedTest : public ::testing::Test {
     display = XOpenDisplay(desktop.display().c_str());
     ASSERT_NE(display, nullptr);
     root = DefaultRootWindow(display);
-    // A plain white window, as a daemon makes one, with room to grow on the screen.
-    window = XCreateSimpleWindow(display, root, 500, 300, 200, 150, 0, 0,
-                                 WhitePixel(display, DefaultScreen(display)));
-    XMapWindow(display, window);
-    XSync(display, False);
+    window = make_window();
   }
   void TearDown() override {
     if (display != nullptr) XCloseDisplay(display);
+  }
+
+  // A plain white window, as a daemon makes one, with room to grow on the screen.
+  Window make_window() {
+    const Window w = XCreateSimpleWindow(display, root, 500, 300, 200, 150, 0, 0,
+                                         WhitePixel(display, DefaultScreen(display)));
+    XMapWindow(display, w);
+    XSync(display, False);
+    return w;
   }
 
   std::string id(Window w) const { return std::to_string(w); }
@@ -155,6 +161,33 @@ TEST_F(EmbedTest, RootDrawsOnTheWholeScreenAtItsSize) {
   const Image last = load_png(frames.path() / "frame_00001.png");
   EXPECT_EQ(std::vector<int>({last.width, last.height}), std::vector<int>({1024, 768}));
   EXPECT_GT(last.count(hair), 20);
+}
+
+// Daemons destroy their window when they unblank, often before the signal: the show ends as
+// quietly as a signal ends it, never with Xlib's complaint and exit code.
+TEST_F(EmbedTest, EndsCleanlyWhenItsWindowIsDestroyed) {
+  struct Case {
+    const char* name;
+    bool signal_follows;
+  } cases[] = {
+      {"the window alone", false},
+      {"the window, then SIGTERM", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Window doomed = make_window();
+    auto show = run({"--window-id", hex(doomed)});
+    ASSERT_TRUE(eventually([&] { return shows_the_show(doomed, {0, 0, 200, 150}); }))
+        << show->errors();
+    XDestroyWindow(display, doomed);
+    XSync(display, False);
+    if (c.signal_follows) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      show->send_signal(SIGTERM);
+    }
+    EXPECT_EQ(show->wait(prompt), 0) << show->errors();
+    EXPECT_EQ(show->errors(), "");
+  }
 }
 
 TEST_F(EmbedTest, BadWindowIdsAreRefusedWithOneClearLine) {

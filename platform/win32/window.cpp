@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/gdi_object.h"
 #include "platform/win32/sdl_window.h"
@@ -115,11 +116,21 @@ void translate(const SDL_Event& event) {
   }
 }
 
+// A borrowed window its owner destroyed ends here as any destroyed window does, with WM_DESTROY:
+// the show stops drawing before the next frame would draw into nothing.
+void end_lost_borrowed_windows() {
+  std::vector<HWND> lost;
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (!window->borrowed) continue;
+    window->borrowed->poll();
+    if (window->borrowed->gone()) lost.push_back(window);
+  }
+  for (HWND window : lost) DestroyWindow(window);
+}
+
 void pump_events() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  for (const auto& [id, window] : windows_by_sdl_id) {
-    if (window->borrowed) window->borrowed->poll();
-  }
+  end_lost_borrowed_windows();
   SDL_Event event;
   while (SDL_PollEvent(&event)) translate(event);
 }

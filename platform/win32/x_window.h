@@ -1,5 +1,5 @@
 // Private to the platform: an existing X window we draw into but do not own (a screen-saver
-// daemon's, or the root), checked before SDL sees it and watched for its size.
+// daemon's, or the root), checked before SDL sees it and watched for its size and its end.
 #pragma once
 
 #include <memory>
@@ -20,16 +20,23 @@ class XWindowWatch {
   // The window's size as of the last poll; its owner may change it at any time.
   int width() const { return width_; }
   int height() const { return height_; }
-  // Takes the size changes the server has reported since the last call, without waiting.
+  // True once the owner has destroyed the window: nothing can be drawn into it any more.
+  bool gone() const { return gone_; }
+  // Takes the size changes and the destruction the server has reported since the last call,
+  // without waiting. X errors naming the window, from any connection in the process, are held
+  // until then: dropped when the window is gone, handed to the error handler before ours when
+  // it is not.
   void poll();
 
  private:
   struct Connection;
   XWindowWatch(std::unique_ptr<Connection> connection, unsigned long id, int width, int height);
+  void settle_held_error();
 
   std::unique_ptr<Connection> connection_;
   unsigned long id_;
   int width_, height_;
+  bool gone_ = false;
 };
 
 }  // namespace zelo
