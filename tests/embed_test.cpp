@@ -219,5 +219,18 @@ TEST_F(EmbedTest, BadWindowIdsAreRefusedWithOneClearLine) {
   }
 }
 
+// A daemon's window must take drawing; an input-only one would end in an X error from Xlib.
+TEST_F(EmbedTest, AnInputOnlyWindowIsRefusedWithOneClearLine) {
+  XSetWindowAttributes attributes{};
+  const Window input_only = XCreateWindow(display, root, 0, 0, 100, 100, 0, 0, InputOnly,
+                                          CopyFromParent, 0, &attributes);
+  XMapWindow(display, input_only);
+  XSync(display, False);
+  auto show = run({"--window-id", hex(input_only)});
+  EXPECT_EQ(show->wait(patience), 1) << show->errors();
+  EXPECT_EQ(show->errors(), "zelo: cannot start: X window " + hex(input_only) + " on display " +
+                                desktop.display() + " takes no drawing (it is input-only)\n");
+}
+
 }  // namespace
 }  // namespace zelo::test

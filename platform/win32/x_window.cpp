@@ -121,6 +121,12 @@ std::unique_ptr<XWindowWatch> XWindowWatch::open(unsigned long id, std::string* 
     *error = "no X window " + hex(window) + " on display " + DisplayString(display);
     return nullptr;
   }
+  // GL could not draw into it: the first swap would end the process from inside Xlib.
+  if (attributes.c_class == InputOnly) {
+    *error = "X window " + hex(window) + " on display " + DisplayString(display) +
+             " takes no drawing (it is input-only)";
+    return nullptr;
+  }
   // Size changes and destruction only: other clients may listen to the same window for
   // anything else.
   XSelectInput(display, window, StructureNotifyMask);
