@@ -232,7 +232,13 @@ class DataChecker {
     const std::string fallback = "named by " + mesh + ", drawn untextured";
     if (!readable(name, Severity::warning, fallback)) return;
     IDirect3DTexture9* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileA(device, path_of(name).c_str(), &texture))) {
+    const HRESULT loaded = D3DXCreateTextureFromFileA(device, path_of(name).c_str(), &texture);
+    if (loaded == D3DERR_OUTOFVIDEOMEMORY) {
+      add(Severity::warning, name, 0,
+          "is larger than " + std::to_string(largest_texture_side) + " texels a side; " + fallback);
+      return;
+    }
+    if (FAILED(loaded)) {
       add(Severity::warning, name, 0, "does not load as an image; " + fallback);
       return;
     }

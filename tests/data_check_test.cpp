@@ -133,6 +133,9 @@ TEST_F(DataCheckTest, EachDamageIsOneLineWithFileAndLine) {
                                                    "mesh; this part is not drawn", true},
       {"zelo_t_palette.png", "\x89PNG\r\n", "zelo_t_palette.png: warning: does not load as an "
                                             "image; named by zelo_xb.x, drawn untextured", true},
+      {"zelo_t_palette.png", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\x20\x01\0\x20\0", 18),
+       "zelo_t_palette.png: warning: is larger than 8192 texels a side; named by zelo_xb.x, "
+       "drawn untextured", true},
       {"music.wav", "RIFF....WAVE", "music.wav: warning: does not decode as music; the show runs "
                                     "silent", true},
   };

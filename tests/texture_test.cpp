@@ -163,24 +163,30 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
 // file could cost gigabytes and seconds; such files are refused before anything is decoded.
 TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
   test::TempDir dir;
+  constexpr HRESULT too_large = D3DERR_OUTOFVIDEOMEMORY;
   const struct {
     const char* what;
     std::string path;
+    HRESULT refused_with;
   } cases[] = {
-      {"tga 8193 x 1, header only", dir.write("wide.tga", tga_header(8193, 1))},
-      {"tga 1 x 8193, header only", dir.write("tall.tga", tga_header(1, 8193))},
-      {"tga 16000 x 16000, header only", dir.write("huge.tga", tga_header(16000, 16000))},
-      {"bmp 8193 x 8193, header only", dir.write("huge.bmp", bmp_header(8193, 8193, 0))},
-      {"bmp 1 x 9000 top first, header only", dir.write("down.bmp", bmp_header(1, -9000, 0))},
-      {"png 8193 x 1, whole", write_numbered_png(dir, "wide.png", 8193, 1)},
-      {"png claiming 16000 x 16000", write_png_claiming(dir, 16000, 16000)},
+      {"tga 8193 x 1, header only", dir.write("wide.tga", tga_header(8193, 1)), too_large},
+      {"tga 1 x 8193, header only", dir.write("tall.tga", tga_header(1, 8193)), too_large},
+      {"tga 16000 x 16000, header only", dir.write("huge.tga", tga_header(16000, 16000)),
+       too_large},
+      {"bmp 8193 x 8193, header only", dir.write("huge.bmp", bmp_header(8193, 8193, 0)),
+       too_large},
+      {"bmp 1 x 9000 top first, header only", dir.write("down.bmp", bmp_header(1, -9000, 0)),
+       too_large},
+      {"png 8193 x 1, whole", write_numbered_png(dir, "wide.png", 8193, 1), too_large},
+      {"png claiming 16000 x 16000", write_png_claiming(dir, 16000, 16000), too_large},
   };
   for (const auto& c : cases) {
     test::MemoryDevice device;
     int sentinel = 0;
     auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), E_FAIL) << c.what;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), c.refused_with)
+        << c.what;
     // Generous for a refused header; decoding the largest of these takes seconds.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
     EXPECT_EQ(texture, nullptr) << c.what;

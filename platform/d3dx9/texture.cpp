@@ -13,17 +13,13 @@
 namespace zelo {
 namespace {
 
-// Far beyond the largest texture the show ships (128 texels a side) and within what OpenGL 3.3
-// drivers hold in practice. stb decodes whatever size a header declares, and the device may take
-// 16384 a side or more, so without this bound one bad file could cost the saver gigabytes.
-constexpr int largest_side = 8192;
-static_assert(std::int64_t{largest_side} * largest_side * 4 <= INT_MAX,
+static_assert(std::int64_t{largest_texture_side} * largest_texture_side * 4 <= INT_MAX,
               "a whole decoded image must fit stb's int sizes");
 
 // By magnitude: stb reports the height of a BMP stored top row first as negative.
 bool fits_texture(int side) {
   const std::int64_t magnitude = side < 0 ? -std::int64_t{side} : side;
-  return magnitude <= largest_side;
+  return magnitude <= largest_texture_side;
 }
 
 struct CloseFile {
@@ -34,18 +30,19 @@ struct RgbaImage {
   std::unique_ptr<stbi_uc, void (*)(void*)> texels{nullptr, &stbi_image_free};
   int width = 0;
   int height = 0;
+  bool too_large = false;  // the header declares more than largest_texture_side a side
 };
 
-// No texels when the file is not an image stb reads or its header declares more than
-// largest_side a side. Header and texels come from one open file, so the size checked is the
-// size decoded.
+// No texels when the file is not an image stb reads or is too large. Header and texels come
+// from one open file, so the size checked is the size decoded.
 RgbaImage decode_rgba(const char* file) {
   RgbaImage image;
   const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
   if (in == nullptr) return image;
   int channels = 0;
-  if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0 ||
-      !fits_texture(image.width) || !fits_texture(image.height)) {
+  if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;
+  if (!fits_texture(image.width) || !fits_texture(image.height)) {
+    image.too_large = true;
     return image;
   }
   image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
@@ -61,6 +58,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
 
   const RgbaImage image = decode_rgba(file);
   const int width = image.width, height = image.height;
+  if (image.too_large) return D3DERR_OUTOFVIDEOMEMORY;
   if (image.texels == nullptr || width <= 0 || height <= 0) return E_FAIL;
 
   IDirect3DTexture9* made = nullptr;

@@ -5,9 +5,14 @@
 
 namespace zelo {
 
-// A relative name is resolved against the current directory, as written.
-// E_FAIL for a file that is not an image or declares more than 8192 texels a side; the latter
-// is refused from its header, before anything is decoded.
+// Far beyond the largest texture the show ships (128 texels a side) and within what OpenGL 3.3
+// drivers hold in practice. stb decodes whatever size a header declares, and the device may take
+// 16384 a side or more, so without this bound one bad file could cost the saver gigabytes.
+constexpr int largest_texture_side = 8192;
+
+// A relative name is resolved against the current directory, as written. E_FAIL for a file
+// that is not an image; D3DERR_OUTOFVIDEOMEMORY for one that declares more than
+// largest_texture_side texels a side, refused from its header before anything is decoded.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
                                    IDirect3DTexture9** texture);
 
