@@ -1,11 +1,13 @@
 // The install: `cmake --install` into a prefix of the test's own, then the installed program run
 // through its link on the PATH from another directory, and its menu entry opening the dialog.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,7 +50,10 @@ class Install : public ::testing::Test {
 
   void SetUp() override { ASSERT_EQ(install_exit_code, 0) << install_errors; }
 
-  static fs::path prefix() { return installed->path() / "prefix with space"; }
+  // Characters a desktop entry's Exec key must escape, as a user's prefix may hold them.
+  static fs::path prefix() {
+    return installed->path() / "prefix with space, $HOME, `tick` and \"quote\"";
+  }
 
   static inline std::unique_ptr<TempDir> installed;
   static inline std::optional<int> install_exit_code;
@@ -94,8 +99,6 @@ TEST_F(Install, InstallingAgainKeepsTheSettingsSavedBesideTheProgram) {
 TEST_F(Install, TheMenuEntryOpensTheInstalledSettingsDialog) {
   const fs::path entry = prefix() / "share/applications/zelo.desktop";
   const std::string text = slurp(entry);
-  const std::string program = (prefix() / "bin/zelo").string();
-  EXPECT_NE(text.find("\nExec=\"" + program + "\" /c\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nIcon=zelo\n"), std::string::npos) << text;
   for (const auto& [folder, size] : {std::pair{"32x32", 32}, std::pair{"16x16", 16}}) {
     const Image icon = load_png(prefix() / "share/icons/hicolor" / folder / "apps/zelo.png");
@@ -110,15 +113,21 @@ TEST_F(Install, TheMenuEntryOpensTheInstalledSettingsDialog) {
     EXPECT_EQ(validate.output(), "");
   }
 
-  // What the desktop runs for the entry: the dialog opens and Escape closes it.
+  // The entry launched as a desktop launches it, its Exec key read by GLib: GLib refuses an
+  // entry whose program it cannot find, so the dialog opening means the path came through.
   XDesktop desktop;
   ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-  ChildProcess dialog({program, "/c"}, {desktop.display_env()});
+  ChildProcess launch({"gio", "launch", entry.string()}, {desktop.display_env()});
+  EXPECT_EQ(launch.wait(patience), 0) << launch.errors();
   const auto window = desktop.wait_for_window("^設定$", patience);
-  ASSERT_TRUE(window) << dialog.errors();
+  ASSERT_TRUE(window) << launch.errors();
   desktop.xdotool({"windowfocus", "--sync", *window});
   desktop.xdotool({"key", "Escape"});
-  EXPECT_EQ(dialog.wait(patience), 0) << dialog.errors();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (desktop.window_shown("^設定$") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(desktop.window_shown("^設定$"));
 }
 
 }  // namespace
