@@ -3,8 +3,10 @@
 #include "app/saver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
@@ -108,18 +110,30 @@ void load_tracks(Saver& s) {
   }
 }
 
+// Why a table the show needs gave it nothing: a file that cannot be opened says why, so the
+// user is not sent looking for rows in a file that is not there.
+void report_missing_table(const std::string& path, const char* what_is_missing) {
+  errno = 0;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+    report("cannot start: " + std::string(what_is_missing) + " in " + path);
+  } else {
+    report("cannot start: cannot read " + path + ": " + std::strerror(errno));
+  }
+}
+
 // Both tables or nothing: the show cannot run without either, and says which one it lacks.
 bool load_show_tables(Saver& s) {
   const std::string schedule_path = s.exe_dir + "zelo_sct.csv";
   auto schedule = read_schedule_table(schedule_path);
   if (!schedule || schedule->rows.empty()) {
-    report("cannot start: no schedule rows in " + schedule_path);
+    report_missing_table(schedule_path, "no schedule rows");
     return false;
   }
   const std::string camera_path = s.exe_dir + "zelo_scc.csv";
   auto cameras = read_camera_table(camera_path);
   if (!cameras || cameras->rows.empty()) {
-    report("cannot start: no camera keys in " + camera_path);
+    report_missing_table(camera_path, "no camera keys");
     return false;
   }
   s.show_state.schedule_table = std::move(*schedule);

@@ -34,20 +34,30 @@ TEST(Program, PreviewAndPasswordSwitchesEndAtOnce) {
   }
 }
 
+// A missing table says why it cannot be read; one that is there says what it lacks.
 TEST(Program, AShowWithoutItsTablesEndsWithOneLineNamingTheFile) {
   struct Case {
-    const char* missing;
-  } cases[] = {{"zelo_scc.csv"}, {"zelo_sct.csv"}};
+    const char* file;
+    bool deleted;  // otherwise emptied
+    const char* says;
+  } cases[] = {
+      {"zelo_scc.csv", true, "cannot read {}: No such file or directory"},
+      {"zelo_sct.csv", true, "cannot read {}: No such file or directory"},
+      {"zelo_scc.csv", false, "no camera keys in {}"},
+      {"zelo_sct.csv", false, "no schedule rows in {}"},
+  };
   for (const Case& c : cases) {
     TempDir dir;
-    copy_show(dir.path() / "data", {c.missing});
+    copy_show(dir.path() / "data", {c.file});
+    if (!c.deleted) dir.write(std::string("data/") + c.file, "");
     const std::string frames = dir.file("frames");
     const ProgramResult r =
         run_zelo({"--dir", dir.file("data"), "--capture", frames, "--frames", "3"});
-    EXPECT_EQ(r.exit_code, 1) << c.missing;
-    EXPECT_NE(r.err.find(c.missing), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00000.png")) << c.missing;
+    std::string says = c.says;
+    says.replace(says.find("{}"), 2, dir.file("data") + "/" + c.file);
+    EXPECT_EQ(r.exit_code, 1) << c.file;
+    EXPECT_EQ(r.err, "zelo: cannot start: " + says + "\n");
+    EXPECT_FALSE(fs::exists(fs::path(frames) / "frame_00000.png")) << c.file;
   }
 }
 
