@@ -36,11 +36,91 @@ bool parse_window_id(const std::string& text, unsigned long* id) {
   return error == std::errc() && stop == end && begin != end && *id != 0 && *id <= 0xFFFFFFFFul;
 }
 
-// Reads the value of an option that takes one; false when it is missing or malformed.
-bool take_value(int argc, const char* const* argv, int* i, std::string* value) {
-  if (*i + 1 >= argc) return false;
-  *value = argv[++*i];
+bool take_text(const std::string& text, std::optional<std::string>* value) {
+  if (text.empty()) return false;
+  *value = text;
   return true;
+}
+
+bool take_setting(const std::string& text, std::optional<unsigned>* setting) {
+  unsigned value = 0;
+  if (!parse_unsigned(text, &value)) return false;
+  *setting = value;
+  return true;
+}
+
+// One command-line option: its spellings, what its value must be (null for a plain switch) and
+// how it is taken; false when the value is malformed.
+struct Option {
+  const char* names[2];
+  const char* needs;
+  bool (*take)(LaunchOptions& o, const std::string& value);
+};
+
+// Daemons write their two options with one dash or two; zelo's own have two.
+const Option options[] = {
+    {{"--help", "-h"}, nullptr, [](LaunchOptions& o, const std::string&) { return o.help = true; }},
+    {{"--version"}, nullptr, [](LaunchOptions& o, const std::string&) { return o.version = true; }},
+    {{"--dir"}, "a directory",
+     [](LaunchOptions& o, const std::string& v) { return take_text(v, &o.dir); }},
+    {{"--check"}, nullptr, [](LaunchOptions& o, const std::string&) { return o.check = true; }},
+    {{"--capture"}, "a directory",
+     [](LaunchOptions& o, const std::string& v) { return take_text(v, &o.capture_dir); }},
+    {{"--frames"}, "a whole number of frames, at least 1",
+     [](LaunchOptions& o, const std::string& v) { return parse_unsigned(v, &o.frames) && o.frames > 0; }},
+    {{"--fps"}, "a frame rate between 0 and 1000",
+     [](LaunchOptions& o, const std::string& v) { return parse_fps(v, &o.fps); }},
+    {{"--size"}, "WIDTHxHEIGHT, each 1 to 16384",
+     [](LaunchOptions& o, const std::string& v) { return parse_size(v, &o.width, &o.height); }},
+    {{"--seed"}, "a whole number",
+     [](LaunchOptions& o, const std::string& v) { return take_setting(v, &o.seed); }},
+    {{"--trace"}, "a file",
+     [](LaunchOptions& o, const std::string& v) { return take_text(v, &o.trace_path); }},
+    {{"--window-id", "-window-id"}, "an X window ID, decimal or 0x hex",
+     [](LaunchOptions& o, const std::string& v) {
+       unsigned long id = 0;
+       if (!parse_window_id(v, &id)) return false;
+       o.window_id = id;
+       return true;
+     }},
+    {{"--root", "-root"}, nullptr,
+     [](LaunchOptions& o, const std::string&) { return o.root_window = true; }},
+    {{"--max"}, "a whole number of rings or rows",
+     [](LaunchOptions& o, const std::string& v) { return take_setting(v, &o.overrides.max); }},
+    {{"--sec"}, "a whole number of 10 ms ticks",
+     [](LaunchOptions& o, const std::string& v) { return take_setting(v, &o.overrides.sec); }},
+    {{"--eye-sec"}, "a whole number of 10 ms ticks",
+     [](LaunchOptions& o, const std::string& v) { return take_setting(v, &o.overrides.eye_sec); }},
+    {{"--random"}, nullptr,
+     [](LaunchOptions& o, const std::string&) { o.overrides.rand = 1u; return true; }},
+    {{"--schedule"}, nullptr,
+     [](LaunchOptions& o, const std::string&) { o.overrides.rand = 0u; return true; }},
+    {{"--windowed"}, nullptr,
+     [](LaunchOptions& o, const std::string&) { o.overrides.windowed = 1u; return true; }},
+    {{"--mp3"}, "a music file",
+     [](LaunchOptions& o, const std::string& v) { return take_text(v, &o.overrides.mp3); }},
+    {{"--mute"}, nullptr, [](LaunchOptions& o, const std::string&) { return o.mute = true; }},
+};
+
+const Option* find_option(const std::string& arg) {
+  for (const Option& option : options) {
+    for (const char* name : option.names) {
+      if (name != nullptr && arg == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+// Takes the option at argv[*i] and its value, if it has one; the problem, or "" when taken.
+std::string take_option(const Option& option, int argc, const char* const* argv, int* i,
+                        LaunchOptions& o) {
+  const std::string spelled = argv[*i];
+  std::string value;
+  if (option.needs != nullptr) {
+    if (*i + 1 >= argc) return spelled + " needs " + option.needs;
+    value = argv[++*i];
+  }
+  return option.take(o, value) ? "" : spelled + " needs " + option.needs;
 }
 
 void check_capture(LaunchOptions& o) {
@@ -70,41 +150,8 @@ LaunchOptions parse_launch_options(int argc, const char* const* argv) {
   LaunchOptions o;
   for (int i = 1; i < argc && o.error.empty(); ++i) {
     const std::string arg = argv[i];
-    std::string value;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--dir") {
-      if (take_value(argc, argv, &i, &value) && !value.empty()) o.dir = value;
-      else o.error = "--dir needs a directory";
-    } else if (arg == "--capture") {
-      if (take_value(argc, argv, &i, &value) && !value.empty()) o.capture_dir = value;
-      else o.error = "--capture needs a directory";
-    } else if (arg == "--frames") {
-      if (!take_value(argc, argv, &i, &value) || !parse_unsigned(value, &o.frames) || o.frames == 0)
-        o.error = "--frames needs a whole number of frames, at least 1";
-    } else if (arg == "--fps") {
-      if (!take_value(argc, argv, &i, &value) || !parse_fps(value, &o.fps))
-        o.error = "--fps needs a frame rate between 0 and 1000";
-    } else if (arg == "--size") {
-      if (!take_value(argc, argv, &i, &value) || !parse_size(value, &o.width, &o.height))
-        o.error = "--size needs WIDTHxHEIGHT, each 1 to 16384";
-    } else if (arg == "--seed") {
-      unsigned seed = 0;
-      if (take_value(argc, argv, &i, &value) && parse_unsigned(value, &seed)) o.seed = seed;
-      else o.error = "--seed needs a whole number";
-    } else if (arg == "--window-id" || arg == "-window-id") {
-      unsigned long id = 0;
-      if (take_value(argc, argv, &i, &value) && parse_window_id(value, &id)) o.window_id = id;
-      else o.error = arg + " needs an X window ID, decimal or 0x hex";
-    } else if (arg == "-root") {
-      o.root_window = true;
-    } else if (arg == "--check") {
-      o.check = true;
-    } else if (arg == "--trace") {
-      if (take_value(argc, argv, &i, &value) && !value.empty()) o.trace_path = value;
-      else o.error = "--trace needs a file";
+    if (const Option* option = find_option(arg)) {
+      o.error = take_option(*option, argc, argv, &i, o);
     } else if (arg.rfind("--", 0) == 0) {
       o.error = "unknown option " + arg;
     } else {
@@ -128,6 +175,16 @@ void take_daemon_window(LaunchOptions& options, const char* value) {
   if (options.window_id) options.root_window = false;
 }
 
+Settings with_overrides(Settings settings, const SettingOverrides& overrides) {
+  settings.max = overrides.max.value_or(settings.max);
+  settings.sec = overrides.sec.value_or(settings.sec);
+  settings.eye_sec = overrides.eye_sec.value_or(settings.eye_sec);
+  settings.windowed = overrides.windowed.value_or(settings.windowed);
+  settings.rand = overrides.rand.value_or(settings.rand);
+  settings.mp3 = overrides.mp3.value_or(settings.mp3);
+  return settings;
+}
+
 std::string usage_text() {
   return "usage: zelo [/s | /c | /p | /a] [options]\n"
          "\n"
@@ -141,12 +198,22 @@ std::string usage_text() {
          "  --capture DIR --frames N [--fps F] [--size WxH] [--seed S]\n"
          "                 run headless on a virtual clock (F frames a second, 30 by default)\n"
          "                 and write every frame as DIR/frame_00000.png ...; 640x480 by default\n"
-         "  --window-id ID, -window-id ID, -root\n"
+         "  --window-id ID, -window-id ID, --root, -root\n"
          "                 draw into the existing X window ID (decimal or 0x hex) or the root\n"
          "                 window, at its size; ID wins over XSCREENSAVER_WINDOW, which is used\n"
-         "                 when set, also with -root\n"
+         "                 when set, also with --root\n"
          "  --trace FILE   write one CSV line per frame: show state, camera, pass seconds\n"
          "  --help, --version\n"
+         "\n"
+         "settings for this run only, in place of zelo.ini's (which is not written):\n"
+         "  --max N        largest crowd for random growth and the 2 key\n"
+         "  --sec N        random show: ticks of 10 ms between two growth steps\n"
+         "  --eye-sec N    ticks of 10 ms of a camera move\n"
+         "  --random, --schedule\n"
+         "                 the random show, or the show that follows the schedule\n"
+         "  --windowed     a 640x480 window instead of the full screen\n"
+         "  --mp3 FILE     the music (a relative name is looked up beside the data)\n"
+         "  --mute         no music\n"
          "\n"
          "keys while the show runs:\n"
          "  space, a mouse button   end the show (moving the mouse does not)\n"

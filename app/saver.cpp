@@ -79,6 +79,12 @@ void choose_size(Saver& s) {
   }
 }
 
+// A daemon's file chooser gives a full path; a bare name lies beside the data.
+std::string music_path(const Saver& s) {
+  const std::string& mp3 = s.settings.mp3;
+  return !mp3.empty() && mp3.front() == '/' ? mp3 : s.exe_dir + mp3;
+}
+
 std::unique_ptr<MeshResource> load_mesh(const Saver& s, const char* name) {
   auto mesh = std::make_unique<MeshResource>();
   mesh->load(s.render_device->device(), s.exe_dir + name);
@@ -200,7 +206,7 @@ void shut_down(Saver& s) {
 // Start-up of the show in its fixed order; false when the show cannot start.
 bool start_show(Saver& s, int* exit_code) {
   _chdir(s.exe_dir.c_str());
-  s.settings = read_settings(s.exe_dir + "zelo.ini");
+  s.settings = with_overrides(read_settings(s.exe_dir + "zelo.ini"), s.options.overrides);
   s.show_state.move_ticks = s.settings.eye_sec;
   if (embedded(s)) {
     std::string problem;
@@ -243,8 +249,8 @@ bool start_show(Saver& s, int* exit_code) {
   place_camera_on_first_key(s.show_state);
   load_tracks(s);
   // A capture runs on a virtual clock, faster or slower than the music: it renders silently.
-  if (!s.options.capture_dir) {
-    s.music_player = std::make_unique<MusicPlayer>(s.exe_dir + s.settings.mp3);
+  if (!s.options.capture_dir && !s.options.mute) {
+    s.music_player = std::make_unique<MusicPlayer>(music_path(s));
     s.music_player->rewind_and_play();
   }
   if (s.settings.windowed == 1 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);

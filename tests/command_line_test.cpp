@@ -61,33 +61,84 @@ TEST(CommandLine, LongOptionsAreTakenWhereverTheyStand) {
   EXPECT_FALSE(plain.trace_path);
 }
 
+// Each case is refused for its own reason: the message names the option and what it needs.
 TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
-  const std::vector<std::vector<const char*>> cases = {
-      {"--dir"},
-      {"--capture", "out"},
-      {"--frames", "3"},
-      {"--capture", "out", "--frames", "0"},
-      {"--capture", "out", "--frames", "-2"},
-      {"--capture", "out", "--frames", "x"},
-      {"--capture", "out", "--frames", "2", "--fps", "0"},
-      {"--capture", "out", "--frames", "2", "--size", "640"},
-      {"--capture", "out", "--frames", "2", "--size", "0x480"},
-      {"--capture", "out", "--frames", "2", "--size", "99999x2"},
-      {"--seed", "-1"},
-      {"--trace"},
-      {"--check", "--capture", "out", "--frames", "2"},
-      {"--check", "--trace", "t.csv"},
-      {"--bogus"},
-      {"--window-id"},
-      {"--window-id", "0"},
-      {"-window-id", "0x"},
-      {"--window-id", "12ab"},
-      {"--window-id", "-5"},
-      {"--window-id", "0x100000000"},
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--dir"}, "--dir needs a directory"},
+      {{"--dir", ""}, "--dir needs a directory"},
+      {{"--capture", "out"}, "--capture needs --frames N"},
+      {{"--frames", "3"}, "--frames is only used with --capture"},
+      {{"--capture", "out", "--frames", "0"}, "--frames needs a whole number"},
+      {{"--capture", "out", "--frames", "-2"}, "--frames needs a whole number"},
+      {{"--capture", "out", "--frames", "x"}, "--frames needs a whole number"},
+      {{"--capture", "out", "--frames", "2", "--fps", "0"}, "--fps needs a frame rate"},
+      {{"--capture", "out", "--frames", "2", "--size", "640"}, "--size needs WIDTHxHEIGHT"},
+      {{"--capture", "out", "--frames", "2", "--size", "0x480"}, "--size needs WIDTHxHEIGHT"},
+      {{"--capture", "out", "--frames", "2", "--size", "99999x2"}, "--size needs WIDTHxHEIGHT"},
+      {{"--seed", "-1"}, "--seed needs a whole number"},
+      {{"--trace"}, "--trace needs a file"},
+      {{"--check", "--capture", "out", "--frames", "2"}, "--check runs on its own"},
+      {{"--check", "--trace", "t.csv"}, "--check runs on its own"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--window-id"}, "--window-id needs an X window ID"},
+      {{"--window-id", "0"}, "--window-id needs an X window ID"},
+      {{"-window-id", "0x"}, "-window-id needs an X window ID"},
+      {{"--window-id", "12ab"}, "--window-id needs an X window ID"},
+      {{"--window-id", "-5"}, "--window-id needs an X window ID"},
+      {{"--window-id", "0x100000000"}, "--window-id needs an X window ID"},
+      {{"--max", "-1"}, "--max needs a whole number"},
+      {{"--max", "4294967296"}, "--max needs a whole number"},
+      {{"--sec", "1.5"}, "--sec needs a whole number"},
+      {{"--eye-sec"}, "--eye-sec needs a whole number"},
+      {{"--mp3", ""}, "--mp3 needs a music file"},
+      {{"--mute", "--fps"}, "--fps needs a frame rate"},
   };
-  for (const auto& args : cases) {
-    EXPECT_NE(parse(args).error, "") << args.front() << " ... (" << args.size() << " words)";
+  for (const Case& c : cases) {
+    const std::string error = parse(c.args).error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u)
+        << c.args.front() << " ... (" << c.args.size() << " words): " << error;
   }
+}
+
+// A daemon's settings panel drives one run; nothing given leaves zelo.ini's values alone.
+TEST(CommandLine, SettingsGivenForOneRunReplaceOnlyTheirOwnKey) {
+  Settings stored;
+  stored.max = 20;
+  stored.sec = 7;
+  stored.eye_sec = 300;
+  stored.windowed = 0;
+  stored.rand = 5;
+  stored.mp3 = "stored.mp3";
+
+  const Settings untouched = with_overrides(stored, parse({"/s", "--mute"}).overrides);
+  EXPECT_EQ(untouched.max, 20u);
+  EXPECT_EQ(untouched.sec, 7u);
+  EXPECT_EQ(untouched.eye_sec, 300u);
+  EXPECT_EQ(untouched.windowed, 0u);
+  EXPECT_EQ(untouched.rand, 5u);
+  EXPECT_EQ(untouched.mp3, "stored.mp3");
+
+  const LaunchOptions o = parse({"--max", "200", "--sec", "0", "--eye-sec", "4294967295",
+                                 "--schedule", "--windowed", "--mp3", "/music/a b.ogg", "--mute",
+                                 "--root", "/s"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.mute);
+  EXPECT_EQ(o.saver_command, "/s");
+  const Settings run = with_overrides(stored, o.overrides);
+  EXPECT_EQ(run.max, 200u);
+  EXPECT_EQ(run.sec, 0u);
+  EXPECT_EQ(run.eye_sec, 4294967295u);
+  EXPECT_EQ(run.windowed, 1u);
+  EXPECT_EQ(run.rand, 0u);
+  EXPECT_EQ(run.mp3, "/music/a b.ogg");
+
+  // Given twice, as a daemon adding its own arguments to the user's may: the last one holds.
+  EXPECT_EQ(with_overrides(stored, parse({"--random", "--schedule"}).overrides).rand, 0u);
+  EXPECT_EQ(with_overrides(stored, parse({"--schedule", "--random"}).overrides).rand, 1u);
+  EXPECT_EQ(with_overrides(stored, parse({"--max", "3", "--max", "9"}).overrides).max, 9u);
 }
 
 TEST(CommandLine, TheWindowToDrawIntoCommandLineFirstThenTheDaemonsVariable) {
@@ -101,9 +152,12 @@ TEST(CommandLine, TheWindowToDrawIntoCommandLineFirstThenTheDaemonsVariable) {
       {{"--window-id", "4194311"}, nullptr, 4194311ul, false},
       {{"-window-id", "0x40000A"}, nullptr, 0x40000Aul, false},
       {{"-root"}, nullptr, std::nullopt, true},
+      {{"--root"}, nullptr, std::nullopt, true},
       {{"-root"}, "", std::nullopt, true},
+      {{"--root", "-root"}, nullptr, std::nullopt, true},
       {{}, "0x200003", 0x200003ul, false},
       {{"-root"}, "2097155", 2097155ul, false},  // daemons run their modules with -root
+      {{"--root"}, "0x200003", 0x200003ul, false},  // ... which xscreensaver 6 writes --root
       {{"--window-id", "0x1e", "-root"}, "0x200003", 0x1eul, false},
       {{"-window-id", "7", "--window-id", "9"}, nullptr, 9ul, false},
   };
@@ -127,8 +181,9 @@ TEST(CommandLine, TheWindowToDrawIntoCommandLineFirstThenTheDaemonsVariable) {
 TEST(CommandLine, HelpListsSwitchesOptionsAndEveryKeyTheShowTakes) {
   const std::string help = usage_text();
   for (const char* word : {"/s", "/c", "/p", "/a", "--dir", "--check", "--capture", "--frames",
-                           "--fps", "--size", "--seed", "--trace", "--window-id", "-root", "--help",
-                           "--version",
+                           "--fps", "--size", "--seed", "--trace", "--window-id", "--root",
+                           "--max", "--sec", "--eye-sec", "--random", "--schedule", "--windowed",
+                           "--mp3", "--mute", "--help", "--version",
                            "space", "mouse button"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
