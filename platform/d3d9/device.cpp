@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/resources.h"
+#include "platform/mm/clock.h"
 
 namespace zelo {
 
@@ -75,10 +76,11 @@ GlDevice* GlDevice::create(const D3DPRESENT_PARAMETERS& parameters, bool softwar
 
 GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& parameters,
                    FixedFunctionProgram program, BatchedProgram batched)
-    : context_(std::move(context)), parameters_(parameters), program_(program),
+    : context_(std::move(context)), pacer_(context_->refresh_rate()), parameters_(parameters),
+      program_(program),
       state_(default_state()) {
   if (!parameters_.Windowed) context_->cover_desktop();
-  context_->set_swap_interval(parameters_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
+  context_->set_swap_interval(waits_for_refresh() ? 1 : 0);
   glGenFramebuffers(1, &framebuffer_);
   make_back_buffer();
   glGenVertexArrays(1, &vertex_array_);
@@ -470,6 +472,10 @@ HRESULT GlDevice::EndScene() {
   return S_OK;
 }
 
+bool GlDevice::waits_for_refresh() const {
+  return parameters_.PresentationInterval == D3DPRESENT_INTERVAL_ONE;
+}
+
 HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
   submit_recorded();
@@ -481,6 +487,8 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
                     static_cast<GLint>(parameters_.BackBufferHeight), 0, 0, width, height,
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
   context_->swap();
+  // A capture on the virtual clock has no display to keep pace with: it draws flat out.
+  if (waits_for_refresh() && !virtual_time_on()) pacer_.frame_presented();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   return S_OK;
 }
@@ -494,7 +502,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   parameters_.PresentationInterval = parameters->PresentationInterval;
   make_back_buffer();
   attach_depth();
-  context_->set_swap_interval(parameters_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
+  context_->set_swap_interval(waits_for_refresh() ? 1 : 0);
   state_.dirty = dirty_all;
   return S_OK;
 }

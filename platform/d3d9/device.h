@@ -9,6 +9,7 @@
 #include "platform/d3d9/draw_recorder.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/d3d9/instanced_submitter.h"
+#include "platform/d3d9/present_pacer.h"
 #include "platform/d3d9/program.h"
 #include "platform/d3d9/state.h"
 
@@ -66,6 +67,7 @@ class GlDevice final : public IDirect3DDevice9 {
   ~GlDevice();
 
   void make_back_buffer();
+  bool waits_for_refresh() const;
   void attach_depth();
   void apply_state();
   void apply_raster_state();
@@ -78,6 +80,7 @@ class GlDevice final : public IDirect3DDevice9 {
   void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count);
 
   std::shared_ptr<GlContext> context_;
+  PresentPacer pacer_;
   D3DPRESENT_PARAMETERS parameters_;
   FixedFunctionProgram program_;
   GLuint framebuffer_ = 0;

@@ -38,6 +38,14 @@ void GlContext::swap() {
 
 void GlContext::set_swap_interval(int interval) { SDL_GL_SetSwapInterval(interval); }
 
+double GlContext::refresh_rate() const {
+  SDL_DisplayMode mode{};
+  SDL_Window* sdl = sdl_window_of(window_);
+  const int display = sdl != nullptr ? SDL_GetWindowDisplayIndex(sdl) : -1;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate;
+}
+
 void GlContext::cover_desktop() {
   if (SDL_Window* sdl = sdl_window_of(window_)) {
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);

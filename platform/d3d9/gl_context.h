@@ -24,6 +24,8 @@ class GlContext {
   void swap();
   // Vsync on or off; a full-screen device covers the desktop with its window.
   void set_swap_interval(int interval);
+  // The refresh rate of the display the window is on, in Hz; 0 when unknown.
+  double refresh_rate() const;
   void cover_desktop();
   void drawable_size(int* width, int* height);
   // The device learns here that a resource is about to be rewritten, so draws it has recorded

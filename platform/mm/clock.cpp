@@ -31,4 +31,6 @@ void advance_virtual_time(DWORD ms) { virtual_now += ms; }
 
 void use_real_time() { virtual_clock_on = false; }
 
+bool virtual_time_on() { return virtual_clock_on; }
+
 }  // namespace zelo

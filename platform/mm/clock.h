@@ -14,5 +14,7 @@ void set_virtual_time(DWORD ms);
 void advance_virtual_time(DWORD ms);
 // Back to the monotonic clock counted from process start.
 void use_real_time();
+// True while the virtual clock stands in for the real one.
+bool virtual_time_on();
 
 }  // namespace zelo
