@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/dshow/sound_output.h"
+
 namespace zelo {
 namespace {
 
@@ -21,20 +23,12 @@ int pieces_alive = 0;
 MixerMusic* piece_on_output = nullptr;
 
 bool open_output() {
-  if (pieces_alive > 0) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(output_rate, MIX_DEFAULT_FORMAT, output_channels, output_buffer_frames) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  return true;
+  return pieces_alive > 0 ||
+         open_sound_output(output_rate, MIX_DEFAULT_FORMAT, output_channels, output_buffer_frames);
 }
 
 void close_output() {
-  if (pieces_alive > 0) return;
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (pieces_alive == 0) close_sound_output();
 }
 
 bool file_readable(const std::string& path) {
