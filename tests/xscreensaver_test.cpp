@@ -14,13 +14,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
@@ -105,6 +108,50 @@ ScreenLook look_at(Display* display) {
 bool shows_the_show(Display* display) {
   const ScreenLook look = look_at(display);
   return look.lit > 0.5 && look.colours >= 24;
+}
+
+// Every command line xscreensaver's settings page can give zelo: each widget at its extremes,
+// each choice of a menu, each state of a check box, read from the page with GLib's parser.
+struct SettingsPage {
+  std::vector<std::string> command_lines;
+
+  static void element(GMarkupParseContext*, const char* name, const char** keys,
+                      const char** values, void* page, GError**) {
+    std::map<std::string, std::string> a;
+    for (int i = 0; keys[i] != nullptr; ++i) a[keys[i]] = values[i];
+    auto& lines = static_cast<SettingsPage*>(page)->command_lines;
+    const std::string tag = name;
+    if (tag == "number") {
+      for (const char* end : {"low", "high"}) {
+        lines.push_back(std::regex_replace(a["arg"], std::regex("%"), a[end]));
+      }
+    } else if (tag == "option" || tag == "boolean") {
+      for (const char* key : {"arg-set", "arg-unset"}) lines.push_back(a[key]);
+    } else if (tag == "file") {
+      lines.push_back(std::regex_replace(a["arg"], std::regex("%"), "MUSIC"));
+    }
+  }
+
+  static SettingsPage read(const std::string& xml, std::string* error) {
+    SettingsPage page;
+    GMarkupParser parser{};
+    parser.start_element = element;
+    GMarkupParseContext* context = g_markup_parse_context_new(&parser, {}, &page, nullptr);
+    GError* problem = nullptr;
+    if (!g_markup_parse_context_parse(context, xml.data(), static_cast<gssize>(xml.size()),
+                                      &problem) ||
+        !g_markup_parse_context_end_parse(context, &problem)) {
+      *error = problem->message;
+      g_error_free(problem);
+    }
+    g_markup_parse_context_free(context);
+    return page;
+  }
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
 }
 
 class Daemon : public ::testing::Test {
@@ -228,6 +275,35 @@ TEST_F(Daemon, TheReadmeEntryShowsTheShowOnceAndEndsItCleanly) {
   }
   std::printf("first frame %.2f s after activation, exit %.2f s after deactivation\n",
               first_frame, exit_time);
+}
+
+}  // namespace
+}  // namespace zelo::test
+
+namespace zelo::test {
+namespace {
+
+TEST_F(Daemon, EveryChoiceOfItsSettingsPageRunsTheShow) {
+  const fs::path page_path = prefix() / "share/xscreensaver/config/zelo.xml";
+  std::string error;
+  const SettingsPage page = SettingsPage::read(slurp(page_path), &error);
+  ASSERT_EQ(error, "") << page_path;
+  ASSERT_GE(page.command_lines.size(), 10u);
+
+  std::string music;
+  for (const auto& file : fs::directory_iterator(prefix() / "lib/zelo")) {
+    if (file.path().extension() == ".mp3") music = file.path().string();
+  }
+  for (const std::string& line : page.command_lines) {
+    std::vector<std::string> args = {(prefix() / "bin/zelo").string(), "--capture",
+                                     (scratch.path() / "frames").string(), "--frames", "1",
+                                     "--size", "64x48"};
+    for (const std::string& word : words(line)) args.push_back(word == "MUSIC" ? music : word);
+    ChildProcess show(args, {"DISPLAY"});
+    EXPECT_EQ(show.wait(patience), 0) << line << ": " << show.errors();
+    EXPECT_TRUE(fs::exists(scratch.path() / "frames/frame_00000.png")) << line;
+    fs::remove_all(scratch.path() / "frames");
+  }
 }
 
 }  // namespace
