@@ -116,6 +116,7 @@ std::optional<int> ChildProcess::wait(double seconds) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (WIFSIGNALED(status)) ended_by_signal_ = WTERMSIG(status);
     } else if (Clock::now() >= deadline) {
       break;
     } else {

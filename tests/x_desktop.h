@@ -27,6 +27,8 @@ class ChildProcess {
   void send_signal(int signal_number);
   // The exit code once it has ended (-1 for a signal), or nothing if it still runs after `seconds`.
   std::optional<int> wait(double seconds);
+  // The signal that ended it, once wait() has seen it end by one; 0 otherwise.
+  int ended_by_signal() const { return ended_by_signal_; }
   std::string output() const;
   std::string errors() const;
 
@@ -34,6 +36,7 @@ class ChildProcess {
   TempDir scratch_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
+  int ended_by_signal_ = 0;
 };
 
 class XDesktop {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -304,6 +305,34 @@ TEST_F(Daemon, EveryChoiceOfItsSettingsPageRunsTheShow) {
     EXPECT_TRUE(fs::exists(scratch.path() / "frames/frame_00000.png")) << line;
     fs::remove_all(scratch.path() / "frames");
   }
+}
+
+}  // namespace
+}  // namespace zelo::test
+
+namespace zelo::test {
+namespace {
+
+// A daemon may end its display mode at any moment, loading included: the show ends, cleanly or
+// by the signal itself before it has a handler, never by a crash and never left running.
+TEST(DaemonSignal, SigtermAtAnyMomentEndsTheShowWithoutACrash) {
+  XDesktop desktop;
+  ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+  double slowest_end = 0;
+  for (int delay_ms : {0, 30, 100, 300, 1000, 2500}) {
+    ChildProcess show({ZELO_BINARY, "--dir", ZELO_BUILD_DIR, "--root"},
+                      {desktop.display_env(), "SDL_AUDIODRIVER=dummy", "XSCREENSAVER_WINDOW"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    const Clock::time_point signalled = Clock::now();
+    show.send_signal(SIGTERM);
+    const std::optional<int> exit_code = show.wait(patience);
+    ASSERT_TRUE(exit_code) << "still running " << delay_ms << " ms in";
+    slowest_end = std::max(slowest_end, seconds_since(signalled));
+    EXPECT_TRUE(exit_code == 0 || show.ended_by_signal() == SIGTERM)
+        << delay_ms << " ms in: exit " << *exit_code << ", signal " << show.ended_by_signal()
+        << '\n' << show.errors();
+  }
+  std::printf("slowest end after SIGTERM: %.2f s\n", slowest_end);
 }
 
 }  // namespace
