@@ -1,6 +1,7 @@
 // The command line: the saver switch (first two characters only) and the long options.
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,13 +114,10 @@ TEST(CommandLine, SettingsGivenForOneRunReplaceOnlyTheirOwnKey) {
   stored.rand = 5;
   stored.mp3 = "stored.mp3";
 
-  const Settings untouched = with_overrides(stored, parse({"/s", "--mute"}).overrides);
-  EXPECT_EQ(untouched.max, 20u);
-  EXPECT_EQ(untouched.sec, 7u);
-  EXPECT_EQ(untouched.eye_sec, 300u);
-  EXPECT_EQ(untouched.windowed, 0u);
-  EXPECT_EQ(untouched.rand, 5u);
-  EXPECT_EQ(untouched.mp3, "stored.mp3");
+  const auto values = [](const Settings& s) {
+    return std::tuple(s.max, s.sec, s.eye_sec, s.windowed, s.rand, s.mp3);
+  };
+  EXPECT_EQ(values(with_overrides(stored, parse({"/s", "--mute"}).overrides)), values(stored));
 
   const LaunchOptions o = parse({"--max", "200", "--sec", "0", "--eye-sec", "4294967295",
                                  "--schedule", "--windowed", "--mp3", "/music/a b.ogg", "--mute",
@@ -127,13 +125,8 @@ TEST(CommandLine, SettingsGivenForOneRunReplaceOnlyTheirOwnKey) {
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.saver_command, "/s");
-  const Settings run = with_overrides(stored, o.overrides);
-  EXPECT_EQ(run.max, 200u);
-  EXPECT_EQ(run.sec, 0u);
-  EXPECT_EQ(run.eye_sec, 4294967295u);
-  EXPECT_EQ(run.windowed, 1u);
-  EXPECT_EQ(run.rand, 0u);
-  EXPECT_EQ(run.mp3, "/music/a b.ogg");
+  EXPECT_EQ(values(with_overrides(stored, o.overrides)),
+            std::tuple(200u, 0u, 4294967295u, 1u, 0u, std::string("/music/a b.ogg")));
 
   // Given twice, as a daemon adding its own arguments to the user's may: the last one holds.
   EXPECT_EQ(with_overrides(stored, parse({"--random", "--schedule"}).overrides).rand, 0u);
