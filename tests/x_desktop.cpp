@@ -231,4 +231,25 @@ std::vector<std::string> XDesktop::window_states(const std::string& window) cons
   return states;
 }
 
+std::vector<unsigned long> XDesktop::window_icon(const std::string& window) const {
+  std::vector<unsigned long> icon;
+  Display* x = XOpenDisplay(display_.c_str());
+  if (x == nullptr) return icon;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, std::stoul(window), XInternAtom(x, "_NET_WM_ICON", False), 0,
+                         1 << 20, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                         &data) == Success &&
+      data != nullptr) {
+    // Xlib hands 32-bit properties over as longs, sign-extended.
+    const auto* values = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) icon.push_back(values[i] & 0xFFFFFFFFul);
+    XFree(data);
+  }
+  XCloseDisplay(x);
+  return icon;
+}
+
 }  // namespace zelo::test
