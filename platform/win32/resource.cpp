@@ -29,6 +29,7 @@ const ModuleResources* resources_of(HINSTANCE instance) {
 }
 
 bool is_int_resource(const char* name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
+
 WORD int_resource_id(const char* name) {
   return static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
 }
