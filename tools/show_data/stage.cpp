@@ -126,13 +126,6 @@ Image stage_sky_image() {
   return image;
 }
 
-Mesh stage_sky() {
-  Mesh sky = inside_out(
-      ellipsoid({stage_sky_radius, stage_sky_radius, stage_sky_radius}, 24, 16, {}));
-  for (Vertex& v : sky.vertices) v.u = v.v * sky_fold;
-  return sky;
-}
-
 // The sea below the sphere, mapped by angle (s) and distance from the centre (t): slow, wide
 // ripples of dark blue.
 Image sea_image() {
@@ -154,6 +147,16 @@ Image star_image() {
 
 UvRect texel_box(float x0, float y0, float x1, float y1, float size) {
   return {x0 / size, y0 / size, x1 / size, y1 / size};
+}
+
+// ---- meshes -----------------------------------------------------------------------------------
+
+// The sphere of sky seen from inside, its texture walked as the folded gradient above.
+Mesh stage_sky() {
+  Mesh sky = inside_out(
+      ellipsoid({stage_sky_radius, stage_sky_radius, stage_sky_radius}, 24, 16, {}));
+  for (Vertex& v : sky.vertices) v.u = v.v * sky_fold;
+  return sky;
 }
 
 }  // namespace
