@@ -25,6 +25,7 @@
 #include "platform/win32/text.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
+#include "show/director.h"
 #include "show/number_file.h"
 #include "show/path_track.h"
 #include "show/show_tables.h"
@@ -64,6 +65,7 @@ constexpr NumberFileKind camera_kind{"camera rows", 7, Severity::error};
 constexpr NumberFileKind path_kind{"path rows", 3, Severity::warning};
 constexpr const char* no_show = "the show cannot start";
 constexpr const char* no_walkers = "nobody walks this path";
+const std::string crowd_range = "outside 0-" + std::to_string(max_crowd_count);
 
 bool whole_integer(std::string text) {
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
@@ -188,7 +190,19 @@ class DataChecker {
             "[mob] " + key + " = \"" + value + "\" is not a number; the show reads " + read);
       }
     }
-    return read_settings(ini);
+    const Settings settings = read_settings(ini);
+    check_largest_crowd(ini);
+    return settings;
+  }
+
+  void check_largest_crowd(const std::string& ini) {
+    std::string value;
+    GetPrivateProfileStringA("ss", "max", "", &value, ini.c_str());
+    const UINT read = GetPrivateProfileIntA("ss", "max", 0, ini.c_str());
+    if (value.empty() || !whole_integer(value) || read == bounded_crowd(read)) return;
+    add(Severity::warning, "zelo.ini", 0,
+        "[ss] max = " + value + " is " + crowd_range + "; the crowd grows to at most " +
+            std::to_string(max_crowd_count));
   }
 
   void check_part_meshes_and_backgrounds() {
@@ -344,6 +358,12 @@ class DataChecker {
             "variation " + std::to_string(row.variation) + " is none of the dances 0-4; " +
                 "the crowd dances the first dance");
       }
+      const auto crowd = static_cast<unsigned>(row.crowd_count);
+      if (crowd != bounded_crowd(crowd)) {
+        add(Severity::warning, name, i + 2,
+            "crowd_count " + std::to_string(row.crowd_count) + " is " + crowd_range +
+                "; the crowd is " + std::to_string(bounded_crowd(crowd)));
+      }
     }
   }
 
@@ -374,6 +394,12 @@ class DataChecker {
       add(Severity::warning, name, 0,
           std::string("the path is ") + length + " long, too short for one dancer (they walk " +
               "3 apart); nobody walks it");
+    } else if (std::floor(track.total_length() / path_spacing) > PathTrack::max_figures) {
+      char room[64];
+      std::snprintf(room, sizeof room, "%.0f", std::floor(track.total_length() / path_spacing));
+      add(Severity::warning, name, 0,
+          std::string("the path has room for ") + room + " dancers; the first " +
+              std::to_string(PathTrack::max_figures) + " walk it");
     }
   }
 

@@ -19,6 +19,8 @@
 #include "platform/crt/crt.h"
 #include "platform/mm/clock.h"
 #include "platform/win32/module.h"
+#include "platform/win32/resource.h"
+#include "resources/program_resources.h"
 
 namespace zelo {
 
@@ -37,6 +39,7 @@ void register_window_class(Saver& s) {
   window_class.style = CS_CLASSDC;
   window_class.lpfnWndProc = window_proc;
   window_class.hInstance = s.instance;
+  window_class.hIcon = LoadIconA(s.instance, MAKEINTRESOURCEA(program_icon_id));
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   window_class.lpszClassName = window_class_name;
   RegisterClassExA(&window_class);
@@ -208,6 +211,11 @@ bool start_show(Saver& s, int* exit_code) {
   _chdir(s.exe_dir.c_str());
   s.settings = with_overrides(read_settings(s.exe_dir + "zelo.ini"), s.options.overrides);
   s.show_state.move_ticks = s.settings.eye_sec;
+  // The tables before any window: a show that cannot start shows nothing.
+  if (!load_show_tables(s)) {
+    *exit_code = exit_cannot_start;
+    return false;
+  }
   if (embedded(s)) {
     std::string problem;
     if (!use_existing_x_window(s.options.window_id.value_or(0), &problem)) {
@@ -242,10 +250,6 @@ bool start_show(Saver& s, int* exit_code) {
   s.background_xbs = load_mesh(s, "zelo_xbs.x");
   s.background_xb2 = load_mesh(s, "zelo_xb2.x");
   s.background_xb3 = load_mesh(s, "zelo_xb3.x");
-  if (!load_show_tables(s)) {
-    *exit_code = exit_cannot_start;
-    return false;
-  }
   place_camera_on_first_key(s.show_state);
   load_tracks(s);
   // A capture runs on a virtual clock, faster or slower than the music: it renders silently.

@@ -1,6 +1,7 @@
 // director_tick in schedule and random mode, the camera blend and view, and the key operations.
 #include "show/director.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/crt/crt.h"
@@ -73,7 +74,7 @@ void random_step(ShowState& s, const Settings& settings) {
   s.growth_ticks = (s.now_ms - s.growth_start_ms) / ms_per_tick;
   if (s.growth_ticks > settings.sec) {
     s.growth_start_ms = s.now_ms;
-    if (s.crowd_count < settings.max) s.crowd_count += 1;
+    if (s.crowd_count < bounded_crowd(settings.max)) s.crowd_count += 1;
     s.variation = rand() % 3 + 2;
   }
   if (s.move_progress >= s.move_ticks) pick_random_camera_target(s);
@@ -85,7 +86,7 @@ void apply_schedule_row(ShowState& s) {
   if (!has_passed(s.schedule_ticks, row.time_ticks)) return;
   s.scene = row.scene;
   s.variation = row.variation;
-  s.crowd_count = static_cast<unsigned>(row.crowd_count);
+  s.crowd_count = bounded_crowd(static_cast<unsigned>(row.crowd_count));
   s.schedule_row += 1;
 }
 
@@ -150,6 +151,8 @@ void retarget(ShowState& s, const D3DXVECTOR4& eye, const D3DXVECTOR4& look) {
 }
 
 }  // namespace
+
+unsigned bounded_crowd(unsigned count) { return std::min(count, max_crowd_count); }
 
 void set_start_values(ShowState& s) {
   s.variation = 2;
@@ -242,8 +245,8 @@ void restart_show(ShowState& s) {
 }
 
 void grow_crowd(ShowState& s, unsigned max) {
-  s.crowd_count += max / 10;
-  if (s.crowd_count > max) s.crowd_count = max;
+  const std::uint64_t grown = std::uint64_t{s.crowd_count} + max / 10;
+  s.crowd_count = static_cast<unsigned>(std::min<std::uint64_t>(grown, bounded_crowd(max)));
 }
 
 // Written as "greater than the last value becomes 0", without overflowing a huge value that a

@@ -43,6 +43,13 @@ struct ShowState {
   CameraTable camera_table;
 };
 
+// The largest crowd: 200 rings (100,501 dancers in the rings) or rows (40,000 in the square) are
+// all the formations draw. A schedule row, random growth, the grow key and the setting `max` are
+// all held to it where they set the crowd, so the cameras that follow the crowd's size frame the
+// crowd that is drawn.
+constexpr unsigned max_crowd_count = 200;
+unsigned bounded_crowd(unsigned count);
+
 struct CameraPose {
   D3DXVECTOR4 eye;
   D3DXVECTOR4 look;

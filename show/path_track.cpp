@@ -27,16 +27,14 @@ float yaw_of(float dx, float dz) {
   return 0.0f;
 }
 
-float pitch_of(float dy, float dz) {
-  if (dz < 0.0f) return dy != 0.0f ? arc_tangent(dy / dz) : 0.0f;
-  if (dz > 0.0f) {
-    if (dy < 0.0f) return arc_tangent(dy / dz) - half_pi;
-    if (dy > 0.0f) return arc_tangent(dy / dz) + half_pi;
-    return 0.0f;
-  }
-  if (dy > 0.0f) return half_pi;
-  if (dy < 0.0f) return -half_pi;
-  return 0.0f;
+// The climb of the segment against its horizontal run: pitched by it, then turned by the yaw,
+// the figure's -z follows the segment up or down and its up stands square to the path. A flat
+// segment has pitch 0 exactly.
+float pitch_of(float dx, float dy, float dz) {
+  if (dy == 0.0f) return 0.0f;
+  const float run = std::sqrt(dx * dx + dz * dz);
+  if (run == 0.0f) return dy > 0.0f ? half_pi : -half_pi;
+  return arc_tangent(dy / run);
 }
 
 }  // namespace
@@ -62,16 +60,13 @@ bool PathTrack::build(std::span<const D3DXVECTOR3> points, float spacing) {
     const D3DXVECTOR3 d = points[(i + 1) % n] - points[i];
     lengths[i] = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     total += lengths[i];
-    headings[i] = {pitch_of(d.y, d.z), yaw_of(d.x, d.z), 0.0f};
+    headings[i] = {pitch_of(d.x, d.y, d.z), yaw_of(d.x, d.z), 0.0f};
   }
 
-  // No points, far-flung or non-numeric points, a spacing that is not positive or more dancers
-  // than a frame can place make no usable track.
-  const float count = std::floor(total / spacing);
-  if (n == 0 || !(spacing > 0.0f) || !std::isfinite(total) ||
-      !(count <= static_cast<float>(max_figures))) {
-    return false;
-  }
+  // No points, points too far-flung to measure or non-numeric, or a spacing that is not
+  // positive make no usable track.
+  if (n == 0 || !(spacing > 0.0f) || !std::isfinite(total)) return false;
+  const float count = std::fmin(std::floor(total / spacing), static_cast<float>(max_figures));
   points_.assign(points.begin(), points.end());
   headings_ = std::move(headings);
   segment_lengths_ = std::move(lengths);

@@ -15,7 +15,9 @@ class PathTrack {
  public:
   PathTrack() = default;
 
-  // More dancers than this on one track would stall every frame: such a path is not usable.
+  // The most dancers one track draws: a longer path walks its first this many. Seven tracks of
+  // 1000 are about the 6,376 dancers of the rings at the default crowd of 50, where a far-flung
+  // path would ask for millions a frame.
   static constexpr int max_figures = 1000;
 
   // Reads a path file (a number file of x, y, z rows) and builds the track from the points read.

@@ -2,7 +2,6 @@
 // keeps its own offsets from frame to frame; nothing here allocates.
 #include "show/scenes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -35,9 +34,9 @@ float within_one_turn(double radians) {
 // One motion frame per 60 ms.
 unsigned motion_frame(const ShowState& state) { return state.now_ms / 60u; }
 
-unsigned formation_rows(const ShowState& state) {
-  return std::min(state.crowd_count, max_formation_rows);
-}
+// The director bounds the crowd where it enters; a state set by other hands is held to the same
+// bound, since the written loops would run for hours on a crowd of millions.
+unsigned formation_rows(const ShowState& state) { return bounded_crowd(state.crowd_count); }
 
 void draw_background(const MeshResource& background, const SceneObjects& objects) {
   background.draw(objects.device, identity());

@@ -27,11 +27,6 @@ struct SceneObjects {
   std::array<const PathTrack*, 7> tracks_of_scene_4;  // th1 ... th7
 };
 
-// The most rings (scene 0) or rows (scene 2) drawn. A schedule can set any crowd_count (a "-1"
-// reads as 4294967295), and the written loops would then run for hours; 200 rings are already
-// 100,501 dancers.
-constexpr unsigned max_formation_rows = 200;
-
 void draw_scene_0(const ShowState& state, const SceneObjects& objects);  // rings
 void draw_scene_1(const ShowState& state, const SceneObjects& objects);  // sphere
 void draw_scene_2(const ShowState& state, const SceneObjects& objects);  // square

@@ -45,6 +45,7 @@ constexpr DataFile data_set[] = {
     {"zelo_slh.x", Kind::mesh},         {"zelo_srh.x", Kind::mesh},
     {"zelo_xbs.x", Kind::mesh},         {"zelo_xb2.x", Kind::mesh},
     {"zelo_xb3.x", Kind::mesh},         {"zelo_t_body.png", Kind::texture},
+    {"zelo_t_haze.png", Kind::texture},
     {"zelo_t_head.png", Kind::texture}, {"zelo_t_parts.png", Kind::texture},
     {"zelo_t_rim.png", Kind::texture},  {"zelo_t_sea.png", Kind::texture},
     {"zelo_t_shade.png", Kind::texture}, {"zelo_t_sky.png", Kind::texture},

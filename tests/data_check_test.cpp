@@ -117,6 +117,12 @@ TEST_F(DataCheckTest, EachDamageIsOneLineWithFileAndLine) {
       {"zelo_sct.csv", "3\n0,0,2,3\n500,1,-1,4\n-1,0,0,0\n",
        "zelo_sct.csv:3: warning: variation -1 is none of the dances 0-4; the crowd dances the "
        "first dance", true},
+      {"zelo_sct.csv", "3\n0,0,2,3\n500,0,1,250\n-1,0,0,0\n",
+       "zelo_sct.csv:3: warning: crowd_count 250 is outside 0-200; the crowd is 200", true},
+      {"zelo_sct.csv", "3\n0,2,2,-1\n500,0,1,200\n-1,0,0,0\n",
+       "zelo_sct.csv:2: warning: crowd_count -1 is outside 0-200; the crowd is 200", true},
+      {"zelo_tm.csv", "2\n0,0,0\n0,0,-4000\n",  // there and back
+       "zelo_tm.csv: warning: the path has room for 2666 dancers; the first 1000 walk it", true},
       {"zelo_sct.csv", "2\n0,0,2,3\n500,1,1,4\n",
        "zelo_sct.csv:3: warning: no end marker (a row with a negative time); the table ends "
        "after this row", true},
@@ -169,6 +175,23 @@ TEST_F(DataCheckTest, SettingsThatAreNotNumbersNameTheKeyAndWhatTheShowReads) {
                 "zelo.ini: warning: [mob] head_y = \"1.4.5\" is not a number; the show reads 1.4",
             }));
   EXPECT_TRUE(report.show_can_start());
+}
+
+TEST_F(DataCheckTest, ALargestCrowdAboveWhatTheFormationsDrawIsNamed) {
+  struct Case {
+    const char* max;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"200", {}},
+      {"500", {"zelo.ini: warning: [ss] max = 500 is outside 0-200; the crowd grows to at most "
+               "200"}},
+      {"-5", {"zelo.ini: warning: [ss] max = -5 is outside 0-200; the crowd grows to at most "
+              "200"}},
+  };
+  for (const Case& c : cases) {
+    set_ini("ss", "max", c.max);
+    EXPECT_EQ(lines(check_show_data(data())), c.lines) << c.max;
+  }
 }
 
 // A file that is only odd rows gets a handful of lines and a count, not thousands of lines.

@@ -680,6 +680,76 @@ TEST_F(DirectorTest, RestartPutsTheShowBackToItsFirstFrameButKeepsMoveLengthAndF
   EXPECT_EQ(state.fps, 59.5f);
 }
 
+// ---- The largest crowd ----
+
+// Schedule rows, random growth and the grow key all stop at the largest crowd the formations
+// draw, whatever the row or the setting `max` asks for.
+TEST_F(DirectorTest, EveryWayACrowdEntersStopsAtTheLargestTheFormationsDraw) {
+  struct Case {
+    const char* name;
+    std::int32_t row;      // schedule mode: the crowd of the one row; -2: random mode
+    unsigned max;          // the setting
+    unsigned start_crowd;  // random mode and key: the crowd before
+    unsigned want_after_frames, want_after_key;
+  } const cases[] = {
+      {"row within", 150, 50, 0, 150, 50},
+      {"row at the bound", 200, 50, 0, 200, 50},
+      {"row above", 201, 50, 0, 200, 50},
+      {"row far above", 5000, 5000, 0, 200, 200},
+      {"row of -1", -1, 5000, 0, 200, 200},
+      {"growth to max", -2, 150, 148, 150, 150},
+      {"growth past the bound", -2, 5000, 198, 200, 200},
+      {"growth with max near all bits", -2, 4294967295u, 199, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    settings.max = c.max;
+    settings.sec = 0;  // growth at every second tick
+    settings.eye_sec = 1000000;
+    state.schedule_table.rows = {{0, 0, 0, c.row}, {-1, 0, 0, 0}};
+    state.camera_table = small_cameras();
+    settings.rand = c.row == -2 ? 1 : 0;
+    start_show(100000);
+    state.crowd_count = c.start_crowd;
+    for (int i = 0; i < 100; ++i) frame_after(10);
+    EXPECT_EQ(state.crowd_count, c.want_after_frames);
+    grow_crowd(state, settings.max);
+    EXPECT_EQ(state.crowd_count, c.want_after_key);
+  }
+}
+
+// A crowd asked for beyond the bound is framed as the crowd that is drawn: the camera modes and
+// presets that follow its size, and the random camera's reach.
+TEST_F(DirectorTest, CamerasThatFollowTheCrowdFrameTheBoundedCrowd) {
+  state.schedule_table.rows = {{0, 0, 0, 5000}, {-1, 0, 0, 0}};
+  state.camera_table = small_cameras();
+  start_show(100000);
+  frame_after(20);
+  ASSERT_EQ(state.crowd_count, max_crowd_count);
+  const float crowd = static_cast<float>(max_crowd_count);
+
+  state.camera_mode = 1;
+  EXPECT_FLOAT_EQ(camera_view(state).eye.y, 5.0f * crowd + 7.0f);
+  state.camera_mode = 3;
+  EXPECT_FLOAT_EQ(camera_view(state).eye.z, -3.0f - 3.1f * crowd);
+  EXPECT_FLOAT_EQ(camera_view(state).look.z, -2.5f * crowd);
+  camera_preset_front(state);
+  EXPECT_FLOAT_EQ(state.eye_to.z, -13.0f - 2.5f * crowd);
+
+  // Random targets: the eye within the outer ring's radius, the look-at within half of it.
+  settings.rand = 1;
+  settings.max = 5000;
+  state.move_ticks = 0;  // a new target every frame
+  for (int i = 0; i < 200; ++i) {
+    frame_after(10);
+    const float eye = std::hypot(state.eye_to.x, state.eye_to.z);
+    const float look = std::hypot(state.look_to.x, state.look_to.z);
+    ASSERT_LE(eye, 2.5f * crowd + 1e-3f);
+    ASSERT_LE(look, 1.25f * crowd + 1e-3f);
+  }
+}
+
 TEST(Keys, GrowCrowdAddsATenthOfMaxUpToMax) {
   struct Case {
     unsigned crowd, max, want;
@@ -688,6 +758,7 @@ TEST(Keys, GrowCrowdAddsATenthOfMaxUpToMax) {
       {3, 9, 3},      // below 10 a tenth is nothing
       {80, 50, 50},   // a schedule row set more than max
       {0, 0, 0},  {7, 200, 27},
+      {0, 5000, 200}, {190, 300, 200},  // never past the largest crowd the formations draw
   };
   for (const Case& c : cases) {
     ShowState s;

@@ -197,6 +197,23 @@ TEST_F(TraceEndToEnd, CaptureWritesOneLinePerFrameOnTheVirtualClock) {
   }
 }
 
+// Schedule rows that ask for more than the formations draw are traced as the crowd drawn. Scene 7
+// draws nothing, so the frames cost nothing.
+TEST_F(TraceEndToEnd, CrowdsAboveTheLargestAreTracedAsTheLargest) {
+  fs::copy(show, dir.file("data"), fs::copy_options::recursive);
+  dir.write("data/zelo_sct.csv", "3\n0,7,2,5000\n5,7,2,-1\n-1,0,0,0\n");
+  const ProgramResult run =
+      run_zelo({"--dir", dir.file("data"), "--capture", dir.file("frames"), "--frames", "3",
+                "--fps", "25", "--size", "64x48", "--trace", dir.file("trace.csv")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = lines_of(dir.read("trace.csv"));
+  ASSERT_EQ(lines.size(), 4u);
+  const char* crowds[] = {"0", "200", "200"};  // before the first row, then one row a frame
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(fields_of(lines[frame + 1])[4], crowds[frame]) << lines[frame + 1];
+  }
+}
+
 TEST_F(TraceEndToEnd, UnwritableTraceEndsBeforeTheShowStarts) {
   const ProgramResult run =
       run_zelo({"--dir", show, "--capture", dir.file("frames"), "--frames", "2", "--trace",

@@ -1,5 +1,6 @@
 // Path tracks: segment lengths and headings, dancer counts, and where sample puts each dancer.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,25 +46,49 @@ TEST(PathTrack, YawTurnsTheFiguresMinusZOntoTheSegment) {
     const float length = std::hypot(d.x, d.z);
     EXPECT_NEAR(facing.x, d.x / length, 1e-5f) << d.x << "," << d.z;
     EXPECT_NEAR(facing.z, d.z / length, 1e-5f) << d.x << "," << d.z;
+    EXPECT_EQ(track.headings()[0].x, 0.0f) << "a flat segment has no pitch at all";
   }
 }
 
-TEST(PathTrack, PitchFollowsTheClimb) {
-  struct Case {
-    D3DXVECTOR3 d;
-    float pitch;
-  } cases[] = {
-      {{0, 1, -2}, std::atan(1.0f / -2.0f)},  // climbing towards -z: a negative angle
-      {{0, -1, -2}, std::atan(-1.0f / -2.0f)},
-      {{0, -1, 2}, std::atan(-1.0f / 2.0f) - 1.570795f},
-      {{0, 1, 2}, std::atan(1.0f / 2.0f) + 1.570795f},
-      {{0, 2, 0}, 1.570795f},
-      {{0, -2, 0}, -1.570795f},
-      {{3, 0, 0}, 0.0f},
-  };
-  for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(built({{0, 0, 0}, c.d}).headings()[0].x, c.pitch)
-        << c.d.x << "," << c.d.y << "," << c.d.z;
+// A figure axis as draw_figure turns it by a heading (x pitch, y yaw, z roll).
+D3DXVECTOR3 turned(const D3DXVECTOR3& axis, const D3DXVECTOR3& heading) {
+  D3DXMATRIX turn;
+  D3DXMatrixRotationYawPitchRoll(&turn, heading.y, heading.x, heading.z);
+  D3DXVECTOR4 out;
+  D3DXVec3Transform(&out, &axis, &turn);
+  return {out.x, out.y, out.z};
+}
+
+D3DXVECTOR3 unit(const D3DXVECTOR3& v) {
+  return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+}
+
+void expect_near(const D3DXVECTOR3& got, const D3DXVECTOR3& want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+
+// On a slope the figure's nose (-z) runs along the segment, and its up stands square to the
+// path: the vertical tilted by the slope's angle, within the plane of travel, never sideways and
+// never below the floor.
+TEST(PathTrack, OnASlopeTheFigureFacesAlongItAndLeansWithIt) {
+  const float runs[][2] = {{0, -10}, {0, 10}, {10, 0}, {-10, 0}, {6, -8}, {-6, 8}, {7, 7}};
+  const float rises[] = {0.01f, -0.01f, 4.0f, -4.0f, 30.0f, -30.0f};
+  const D3DXVECTOR3 vertical(0, 1, 0);
+  for (const auto& run : runs) {
+    for (float rise : rises) {
+      const D3DXVECTOR3 travel(run[0], rise, run[1]);
+      const std::string what = "travel " + std::to_string(travel.x) + "," +
+                               std::to_string(travel.y) + "," + std::to_string(travel.z);
+      const D3DXVECTOR3 heading = built({{0, 0, 0}, travel}).headings()[0];
+      const D3DXVECTOR3 along = unit(travel);
+      expect_near(turned({0, 0, -1}, heading), along, what + ": forward");
+      const D3DXVECTOR3 up = turned(vertical, heading);
+      const float climb = along.x * vertical.x + along.y * vertical.y + along.z * vertical.z;
+      expect_near(up, unit(vertical - along * climb), what + ": up");
+      EXPECT_GT(up.y, 0.0f) << what;
+    }
   }
 }
 
@@ -132,9 +157,10 @@ TEST(PathTrack, WithinTheFirstLapSampleIsExactlyTheUnreducedWalk) {
 
 TEST(PathTrack, AfterHoursOfRunningDancersAreWhereTheExactWalkPutsThem) {
   const PathTrack track = built(square);
-  // Three days of clock at 2 units a second; in single precision the unreduced distance
-  // would be off by many units.
-  const double offset = 3.0 * 24 * 3600 * 1000 / 500.0 + 0.25;
+  // The formations' offset after about 35 days of clock. Its fraction is lost in single
+  // precision (the nearest float is 6000000), so a walk from the offset as a float puts every
+  // dancer a quarter of a unit behind.
+  const double offset = 3000000123u / 500.0;
   for (int index : {0, 5, 12}) {
     const double along = std::fmod(index * 3.0 + offset, 40.0);
     const int side = static_cast<int>(along / 10.0);
@@ -173,6 +199,20 @@ TEST(PathTrack, LoadSkipsZeroLengthSegments) {
   }
 }
 
+// A path with room for more dancers than a track draws is walked by the first of them, in their
+// usual places; the rest of the path stays empty.
+TEST(PathTrack, ALongPathWalksItsFirstDancers) {
+  const PathTrack track = built({{0, 0, 0}, {0, 0, -20000}});  // room for 13,333
+  ASSERT_EQ(track.figure_count(), PathTrack::max_figures);
+  D3DXVECTOR3 position, heading;
+  for (int index : {0, 1, PathTrack::max_figures - 1}) {
+    ASSERT_TRUE(track.sample(0.5, index, &position, &heading)) << index;
+    EXPECT_EQ(position.x, 0.0f) << index;
+    EXPECT_NEAR(position.z, -(3.0 * index + 0.5), 1e-3) << index;
+  }
+  EXPECT_FALSE(track.sample(0.5, PathTrack::max_figures, &position, &heading));
+}
+
 TEST(PathTrack, LoadFailuresLeaveAnEmptyTrack) {
   test::TempDir dir;
   struct Case {
@@ -187,10 +227,10 @@ TEST(PathTrack, LoadFailuresLeaveAnEmptyTrack) {
       {"text.csv", "abc\n0,0,0\n0,0,-9\n", false, 0},
       {"declared_only.csv", "3\n", false, 0},
       {"short.csv", "5\n0,0,0\n0,0,-9\n", true, 6},  // built from the two points read
-      {"huge.csv", "2\n0,0,0\n0,0,-1e38\n", false, 0},
+      {"huge.csv", "2\n0,0,0\n0,0,-1e38\n", false, 0},  // a length beyond any float
       // Found by fuzzing: a far-flung path asked for 333 million dancers a frame.
-      {"far_flung.csv", "2\n0,0,0\n0,0,-5e8\n", false, 0},
-      {"crowded.csv", "2\n0,0,0\n0,0,-1502\n", false, 0},  // 1001 dancers
+      {"far_flung.csv", "2\n0,0,0\n0,0,-5e8\n", true, 1000},
+      {"crowded.csv", "2\n0,0,0\n0,0,-1502\n", true, 1000},  // room for 1001
       {"full.csv", "2\n0,0,0\n0,0,-1500\n", true, 1000},
   };
   for (const Case& c : cases) {

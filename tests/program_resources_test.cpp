@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win32/resource.h"
+#include "platform/win32/window.h"
 
 namespace zelo {
 namespace {
@@ -28,6 +29,27 @@ TEST(ProgramResources, AreFoundThroughTheProgramsInstanceOnly) {
     EXPECT_EQ(program_icon_group(stranger), nullptr);
   }
   EXPECT_EQ(find_dialog(program_instance(), "settings"), nullptr);  // names are ids only
+}
+
+TEST(ProgramResources, LoadIconGivesOneHandlePerIconGroupAndNoneForStrangers) {
+  const HICON icon = LoadIconA(program_instance(), MAKEINTRESOURCEA(program_icon_id));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(LoadIconA(program_instance(), MAKEINTRESOURCEA(program_icon_id)), icon);
+  EXPECT_EQ(icon_group_of(icon), find_icon_group(program_instance(), program_icon_id));
+
+  std::string name;
+  const struct {
+    HINSTANCE instance;
+    const char* name;
+  } strangers[] = {
+      {program_instance(), MAKEINTRESOURCEA(settings_dialog_id)},  // a dialog, not an icon
+      {program_instance(), "icon"},                                // names are ids only
+      {nullptr, MAKEINTRESOURCEA(program_icon_id)},
+      {reinterpret_cast<HINSTANCE>(&name), MAKEINTRESOURCEA(program_icon_id)},
+  };
+  for (const auto& s : strangers) EXPECT_EQ(LoadIconA(s.instance, s.name), nullptr);
+  EXPECT_EQ(icon_group_of(nullptr), nullptr);
+  EXPECT_EQ(icon_group_of(GetStockObject(WHITE_BRUSH)), nullptr);
 }
 
 // A slip in the drawing (a short row, a stray character) would leave a hole in the icon.

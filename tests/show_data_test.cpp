@@ -9,10 +9,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@
 #include "memory_device.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/mm/clock.h"
+#include "png_image.h"
+#include "run_program.h"
 #include "show/director.h"
 #include "show/path_track.h"
 #include "show/show_tables.h"
@@ -153,6 +157,19 @@ float enclosed_volume(const LoadedMesh& mesh) {
 }
 
 // How many faces show their front to an eye at `viewpoint`.
+// The stage mesh holds the platform and, far beyond its reach, the sky round it.
+constexpr float stage_reach = 1000.0f;
+
+bool beyond_the_stage(const Face& f) {
+  return std::ranges::all_of(f, [](const D3DXVECTOR3& p) { return length(p) > stage_reach; });
+}
+
+LoadedMesh stage_part(bool sky) {
+  LoadedMesh stage = load_mesh("zelo_xbs.x");
+  std::erase_if(stage.faces, [&](const Face& f) { return beyond_the_stage(f) != sky; });
+  return stage;
+}
+
 int faces_facing(const LoadedMesh& mesh, const D3DXVECTOR3& viewpoint) {
   int facing = 0;
   for (const Face& f : mesh.faces) {
@@ -280,9 +297,12 @@ TEST_F(GeneratedCharacter, EveryFaceShowsItsFrontToTheViewer) {
     EXPECT_GT(enclosed_volume(shade_meshes[p]), 0.0f) << table[p].shade_file;
   }
   EXPECT_GT(enclosed_volume(load_mesh("zelo_xb3.x")), 0.0f);
-  // The stage is seen from above and round its edge, never from underneath; the night round the
-  // sphere is seen from inside, where the sphere scene's figure stands.
-  EXPECT_EQ(faces_facing(load_mesh("zelo_xbs.x"), {0.0f, -1.0f, 0.0f}), 0);
+  // The stage is seen from above and round its edge, never from underneath, and its sky from
+  // inside; the night round the sphere is seen from inside, where the sphere scene's figure
+  // stands.
+  EXPECT_EQ(faces_facing(stage_part(false), {0.0f, -1.0f, 0.0f}), 0);
+  const LoadedMesh sky = stage_part(true);
+  EXPECT_EQ(faces_facing(sky, {0.0f, -1.0f, 0.0f}), static_cast<int>(sky.faces.size()));
   const LoadedMesh night = load_mesh("zelo_xb2.x");
   EXPECT_EQ(faces_facing(night, {0.0f, 10.0f, 0.0f}), static_cast<int>(night.faces.size()));
 }
@@ -456,7 +476,7 @@ TEST(GeneratedShow, PathsHoldTenToSixtyDancersEachAndKeepApart) {
 }
 
 TEST(GeneratedShow, TheStageHoldsTheWidestFormations) {
-  const Box stage = bounds(load_mesh("zelo_xbs.x").corners());
+  const Box stage = bounds(stage_part(false).corners());
   EXPECT_EQ(stage.high.y, 0.0f);
   // The square of 50 reaches 147 units towards -x and +z, the outer ring of 50 has radius 125.
   EXPECT_LT(stage.low.x, -150.0f);
@@ -476,6 +496,83 @@ TEST(GeneratedShow, TheStageHoldsTheWidestFormations) {
   const float across = std::fmax(item.high.x - item.low.x, item.high.z - item.low.z);
   EXPECT_GT(across, 0.6f);
   EXPECT_LT(across, 1.4f);
+}
+
+// Every eye the director can choose for the formations on the stage: the script's camera keys
+// (its moves run straight between them), and the camera modes and presets at the largest crowd.
+std::vector<D3DXVECTOR3> director_eyes() {
+  std::vector<D3DXVECTOR3> eyes;
+  const auto cameras = read_camera_table(data_file("zelo_scc.csv"));
+  EXPECT_TRUE(cameras);
+  for (int i = 0; cameras && !cameras->at_end(i); ++i) {
+    const CameraKey& key = cameras->rows[i];
+    eyes.emplace_back(key.eye_x, key.eye_y, key.eye_z);
+  }
+  ShowState s;
+  s.crowd_count = max_crowd_count;
+  for (int mode = 1; mode <= 3; ++mode) {
+    s.camera_mode = mode;
+    const D3DXVECTOR4 eye = camera_view(s).eye;
+    eyes.emplace_back(eye.x, eye.y, eye.z);
+  }
+  for (void (*preset)(ShowState&) : {camera_preset_overhead, camera_preset_front}) {
+    preset(s);
+    eyes.emplace_back(s.eye_to.x, s.eye_to.y, s.eye_to.z);
+  }
+  return eyes;
+}
+
+// The sky is closed, seen from inside by every eye (a random eye lies within the outer ring's
+// radius of the centre, at least 2.5 up), and near enough to every eye to be drawn before the
+// far plane: so the clear colour never shows round the stage.
+TEST(GeneratedShow, TheSkyHoldsEveryEyeWithinTheFarPlane) {
+  const LoadedMesh sky = stage_part(true);
+  ASSERT_FALSE(sky.faces.empty());
+  // Each edge, by its two corners in either order, belongs to exactly two faces.
+  std::map<std::array<float, 6>, int> edges;
+  for (const Face& f : sky.faces) {
+    for (int e = 0; e < 3; ++e) {
+      std::array<float, 3> a = {f[e].x, f[e].y, f[e].z};
+      std::array<float, 3> b = {f[(e + 1) % 3].x, f[(e + 1) % 3].y, f[(e + 1) % 3].z};
+      if (b < a) std::swap(a, b);
+      edges[{a[0], a[1], a[2], b[0], b[1], b[2]}] += 1;
+    }
+  }
+  for (const auto& [edge, faces] : edges) ASSERT_EQ(faces, 2) << "an open edge of the sky";
+
+  // Inside every face's plane by more than `inner`; no corner farther from the centre than
+  // `outer`.
+  float inner = INFINITY, outer = 0.0f;
+  for (const Face& f : sky.faces) {
+    const D3DXVECTOR3 normal = cross(f[1] - f[0], f[2] - f[0]);
+    if (length(normal) == 0.0f) continue;  // the poles' slivers
+    inner = std::fmin(inner, -dot(normal, f[0]) / length(normal));  // facing the centre
+    for (const D3DXVECTOR3& p : f) outer = std::fmax(outer, length(p));
+  }
+  constexpr float far_plane = 5000.0f;
+  const float random_reach = std::hypot(2.5f * max_crowd_count, 2.5f);
+  EXPECT_LT(random_reach, inner);
+  EXPECT_LT(random_reach + outer, far_plane);
+  for (const D3DXVECTOR3& eye : director_eyes()) {
+    EXPECT_LT(length(eye), inner) << eye.x << ", " << eye.y << ", " << eye.z;
+    EXPECT_LT(length(eye) + outer, far_plane) << eye.x << ", " << eye.y << ", " << eye.z;
+  }
+}
+
+// The whole pass of the shipped script, a frame every four seconds: wherever the camera looks,
+// the sky or the stage is behind the dancers, never the clear colour.
+TEST(GeneratedShow, TheShippedScriptNeverShowsTheClearColour) {
+  test::TempDir dir;
+  const test::ProgramResult run = test::run_zelo(
+      {"--capture", dir.file("frames"), "--frames", "55", "--fps", "0.25", "--size", "320x180"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (int k = 0; k < 55; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", k);
+    const test::Image frame = test::load_png(std::filesystem::path(dir.file("frames")) / name);
+    ASSERT_EQ(frame.width, 320) << name;
+    EXPECT_EQ(frame.count({0, 0, 255}), 0) << name << " at " << k * 4 << " s";
+  }
 }
 
 // Where the dancers of a formation stand, seen from the eye: false when the eye is inside one

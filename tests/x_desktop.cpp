@@ -209,27 +209,50 @@ void XDesktop::click_close_box(const std::string& window) const {
   XCloseDisplay(x);
 }
 
+namespace {
+
+// A property of 32-bit items, as Xlib hands them over: longs, sign-extended. Empty when unset.
+std::vector<long> property_items(Display* x, const std::string& window, const char* name,
+                                 Atom type) {
+  std::vector<long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, std::stoul(window), XInternAtom(x, name, False), 0, 1 << 20, False,
+                         type, &actual, &format, &count, &remaining, &data) == Success &&
+      data != nullptr) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+    XFree(data);
+  }
+  return items;
+}
+
+}  // namespace
+
 std::vector<std::string> XDesktop::window_states(const std::string& window) const {
   std::vector<std::string> states;
   Display* x = XOpenDisplay(display_.c_str());
   if (x == nullptr) return states;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, std::stoul(window), XInternAtom(x, "_NET_WM_STATE", False), 0, 64,
-                         False, XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
-      data != nullptr) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      char* name = XGetAtomName(x, atoms[i]);
-      states.emplace_back(name);
-      XFree(name);
-    }
-    XFree(data);
+  for (long atom : property_items(x, window, "_NET_WM_STATE", XA_ATOM)) {
+    char* name = XGetAtomName(x, static_cast<Atom>(atom));
+    states.emplace_back(name);
+    XFree(name);
   }
   XCloseDisplay(x);
   return states;
+}
+
+std::vector<unsigned long> XDesktop::window_icon(const std::string& window) const {
+  std::vector<unsigned long> icon;
+  Display* x = XOpenDisplay(display_.c_str());
+  if (x == nullptr) return icon;
+  for (long item : property_items(x, window, "_NET_WM_ICON", XA_CARDINAL)) {
+    icon.push_back(static_cast<unsigned long>(item) & 0xFFFFFFFFul);
+  }
+  XCloseDisplay(x);
+  return icon;
 }
 
 }  // namespace zelo::test

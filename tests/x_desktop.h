@@ -64,6 +64,9 @@ class XDesktop {
   void click_close_box(const std::string& window) const;
   // The window states the program asked for (_NET_WM_STATE), as atom names.
   std::vector<std::string> window_states(const std::string& window) const;
+  // The window's icons for the desktop (_NET_WM_ICON): per icon its width, its height and its
+  // pixels as 0xAARRGGBB, row by row.
+  std::vector<unsigned long> window_icon(const std::string& window) const;
 
  private:
   pid_t server_ = -1;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/win32/gdi_object.h"
+
 namespace zelo {
 
 struct HMODULE__ {
@@ -27,6 +29,16 @@ const ModuleResources* resources_of(HINSTANCE instance) {
 }
 
 bool is_int_resource(const char* name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
+
+WORD int_resource_id(const char* name) {
+  return static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
+}
+
+// One handle per icon group loaded, kept for the process's life as Windows keeps a shared icon.
+std::map<const IconGroup*, std::unique_ptr<HGDIOBJ__>>& loaded_icons() {
+  static std::map<const IconGroup*, std::unique_ptr<HGDIOBJ__>> icons;
+  return icons;
+}
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -60,8 +72,8 @@ HINSTANCE module_instance(const ModuleResources& resources) {
 const DialogTemplate* find_dialog(HINSTANCE instance, const char* name) {
   const ModuleResources* resources = resources_of(instance);
   if (resources == nullptr || !is_int_resource(name)) return nullptr;
-  const auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
-  const auto found = std::ranges::find(resources->dialogs, id, &DialogTemplate::id);
+  const auto found =
+      std::ranges::find(resources->dialogs, int_resource_id(name), &DialogTemplate::id);
   return found == resources->dialogs.end() ? nullptr : &*found;
 }
 
@@ -70,6 +82,26 @@ const IconGroup* find_icon_group(HINSTANCE instance, WORD id) {
   if (resources == nullptr) return nullptr;
   const auto found = std::ranges::find(resources->icon_groups, id, &IconGroup::id);
   return found == resources->icon_groups.end() ? nullptr : &*found;
+}
+
+HICON LoadIconA(HINSTANCE instance, const char* name) {
+  if (!is_int_resource(name)) return nullptr;
+  const IconGroup* group = find_icon_group(instance, int_resource_id(name));
+  if (group == nullptr) return nullptr;
+  auto& icon = loaded_icons()[group];
+  if (!icon) {
+    icon = std::make_unique<HGDIOBJ__>();
+    icon->kind = HGDIOBJ__::Kind::icon;
+  }
+  return icon.get();
+}
+
+const IconGroup* icon_group_of(HICON icon) {
+  if (icon == nullptr) return nullptr;
+  for (const auto& [group, handle] : loaded_icons()) {
+    if (handle.get() == icon) return group;
+  }
+  return nullptr;
 }
 
 const IconGroup* program_icon_group(HINSTANCE instance) {

@@ -93,6 +93,12 @@ const IconGroup* find_icon_group(HINSTANCE instance, WORD id);
 // The module's first icon group, which stands for the program wherever a desktop shows an icon.
 const IconGroup* program_icon_group(HINSTANCE instance);
 
+// Icon group `name` (an integer id) of the module; the handle lasts as long as the process and
+// is the same for every call. Null when the module has no such icon.
+HICON LoadIconA(HINSTANCE instance, const char* name);
+// Linux addition: the group behind a LoadIconA handle; null for any other handle.
+const IconGroup* icon_group_of(HICON icon);
+
 // The image as 8-bit RGBA rows, top row first; a row or digit out of the drawing is transparent.
 std::vector<std::uint8_t> icon_rgba(const IconImage& image);
 

@@ -2,7 +2,9 @@
 // procedure of the window's class receives them through DispatchMessageA.
 #include "platform/win32/window.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_object.h"
+#include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/x_window.h"
 
@@ -24,7 +27,12 @@ struct HWND__ {
 
 namespace {
 
-std::map<std::string, WNDPROC> window_classes;  // by lower-case name: class names ignore case
+struct WindowClass {
+  WNDPROC procedure;
+  HICON icon;
+};
+
+std::map<std::string, WindowClass> window_classes;  // by lower-case name: names ignore case
 std::map<Uint32, HWND> windows_by_sdl_id;
 std::deque<MSG> message_queue;
 int cursor_count = 0;
@@ -152,6 +160,20 @@ SDL_Window* make_sdl_window(const char* title, int x, int y, int width, int heig
                           height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 }
 
+// The class's icon, at the largest size it is drawn in, for the desktop to show.
+void set_icon(SDL_Window* sdl, HICON icon) {
+  const IconGroup* group = icon_group_of(icon);
+  if (group == nullptr || group->images.empty()) return;
+  const IconImage& largest = *std::ranges::max_element(group->images, {}, &IconImage::size);
+  std::vector<std::uint8_t> rgba = icon_rgba(largest);
+  if (rgba.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      rgba.data(), largest.size, largest.size, 32, largest.size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(sdl, surface);
+  SDL_FreeSurface(surface);
+}
+
 // SDL hears nothing of a borrowed window's size changes and keeps its first size.
 void borrowed_size(const HWND__& window, int* width, int* height) {
   *width = window.borrowed->width();
@@ -202,7 +224,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* window_class) {
   }
   const std::string name = lower(window_class->lpszClassName);
   if (window_classes.count(name)) return 0;
-  window_classes[name] = window_class->lpfnWndProc;
+  window_classes[name] = {window_class->lpfnWndProc, window_class->hIcon};
   return static_cast<ATOM>(window_classes.size());
 }
 
@@ -216,7 +238,8 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, in
   if (found == window_classes.end() || !start_video()) return nullptr;
   SDL_Window* sdl = make_sdl_window(title, x, y, width, height);
   if (sdl == nullptr) return nullptr;
-  HWND window = new HWND__{sdl, found->second, std::move(window_to_borrow)};
+  if (!window_to_borrow) set_icon(sdl, found->second.icon);  // a borrowed window keeps its own
+  HWND window = new HWND__{sdl, found->second.procedure, std::move(window_to_borrow)};
   windows_by_sdl_id[SDL_GetWindowID(sdl)] = window;
   window->procedure(window, WM_CREATE, 0, 0);
   return window;

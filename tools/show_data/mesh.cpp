@@ -82,7 +82,8 @@ Mesh lathe(const std::vector<ProfilePoint>& profile, int slices, const UvRect& u
     const float t = along[i] / along[rings - 1];
     for (int j = 0; j <= slices; ++j) {
       const float s = static_cast<float>(j) / static_cast<float>(slices);
-      const float angle = two_pi * s;
+      // The seam's second column lies exactly on its first, leaving no crack between them.
+      const float angle = j == slices ? 0.0f : two_pi * s;
       const float r = profile[i].radius;
       Vertex v;
       v.position = {-r * std::sin(angle), profile[i].y, r * depth * std::cos(angle)};

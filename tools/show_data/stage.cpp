@@ -15,6 +15,7 @@ constexpr float pi = std::numbers::pi_v<float>;
 const std::string stage_texture = "zelo_t_stage.png";
 const std::string rim_texture = "zelo_t_rim.png";
 const std::string sky_texture = "zelo_t_sky.png";
+const std::string stage_sky_texture = "zelo_t_haze.png";
 const std::string sea_texture = "zelo_t_sea.png";
 const std::string star_texture = "zelo_t_star.png";
 
@@ -99,6 +100,32 @@ Image sky_image() {
   return image;
 }
 
+// The stage's sky is one gradient folded into a square: texel (column c, row r) holds step
+// 128 r + c. A sky vertex at height t (0 overhead, 1 straight down) has v = t and u = 128 t, so
+// wrap addressing walks the rows a column at a time and the colour changes in 16,384 steps, not
+// 128: the device samples without filtering, and 128 steps show as bands across the sky.
+constexpr int sky_fold = 128;
+
+// By height: a twilight violet akin to the sphere's night high up, lightening to a warm haze at
+// the horizon that the cream stage fades into, and a little deeper again below it, beyond the
+// stage's edge.
+Rgb stage_sky_colour(float t) {
+  const Rgb zenith{70, 66, 150}, lilac{150, 130, 198}, haze{240, 224, 214}, below{204, 184, 196};
+  if (t >= 0.5f) return mix(haze, below, smoothstep(0.5f, 0.8f, t));
+  const float up = 1.0f - t / 0.5f;  // 0 at the horizon, 1 overhead
+  return up > 0.25f ? mix(lilac, zenith, smoothstep(0.25f, 0.8f, up))
+                    : mix(haze, lilac, smoothstep(0.0f, 0.25f, up));
+}
+
+Image stage_sky_image() {
+  Image image(sky_fold, sky_fold, {0, 0, 0});
+  image.paint([](float s, float t, Rgb) {
+    const float column = s * sky_fold - 0.5f, row = t * sky_fold - 0.5f;
+    return stage_sky_colour((row * sky_fold + column + 0.5f) / (sky_fold * sky_fold));
+  });
+  return image;
+}
+
 // The sea below the sphere, mapped by angle (s) and distance from the centre (t): slow, wide
 // ripples of dark blue.
 Image sea_image() {
@@ -122,10 +149,22 @@ UvRect texel_box(float x0, float y0, float x1, float y1, float size) {
   return {x0 / size, y0 / size, x1 / size, y1 / size};
 }
 
+// ---- meshes -----------------------------------------------------------------------------------
+
+// The sphere of sky seen from inside, its texture walked as the folded gradient above.
+Mesh stage_sky() {
+  Mesh sky = inside_out(
+      ellipsoid({stage_sky_radius, stage_sky_radius, stage_sky_radius}, 24, 16, {}));
+  for (Vertex& v : sky.vertices) v.u = v.v * sky_fold;
+  return sky;
+}
+
 }  // namespace
 
 Mesh stage_floor() {
   Mesh floor;
+  // First, so that where the far sky and the stage meet in the depth buffer the stage wins.
+  floor.add(stage_sky(), stage_sky_texture);
   const int tiles = 10;
   const float tile = 2.0f * stage_half_side / tiles;
   for (int i = 0; i < tiles; ++i) {
@@ -187,6 +226,7 @@ std::vector<std::pair<std::string, Image>> stage_textures() {
   return {{stage_texture, stage_image()},
           {rim_texture, rim_image()},
           {sky_texture, sky_image()},
+          {stage_sky_texture, stage_sky_image()},
           {sea_texture, sea_image()},
           {star_texture, star_image()}};
 }

@@ -15,7 +15,13 @@ namespace zelo::show_data {
 // and +z) and the outer ring of 125 units, with a margin.
 constexpr float stage_half_side = 200.0f;
 
-// "zelo_xbs.x": a square platform, its top at y = 0, with soft square tiles of 40 units.
+// The sky round the stage: a sphere about the origin that holds every eye the director can
+// choose (the highest, the overhead view of the largest crowd, at 1007 units) with all of it
+// nearer any of them than the far plane at 5000.
+constexpr float stage_sky_radius = 1500.0f;
+
+// "zelo_xbs.x": a square platform, its top at y = 0, with soft square tiles of 40 units, under a
+// sky seen from inside.
 Mesh stage_floor();
 // "zelo_xb2.x": a dark sea far below the sphere under a dome of sky, both seen from inside.
 Mesh night_surroundings();
