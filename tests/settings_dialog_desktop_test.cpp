@@ -101,7 +101,7 @@ TEST_F(SettingsDialogDesktop, OpensAboveAtTheCornerAndOkSavesTheDefaultsInOrder)
   press(dialog, {"Return"});  // no control has focus: Enter is the default button, OK
   expect_clean_exit();
   EXPECT_EQ(dir.read("zelo.ini"),
-            "[ss]\nsec=3\nmax=50\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n");
+            "[ss]\nsec=30\nmax=50\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n");
 }
 
 TEST_F(SettingsDialogDesktop, TypedValuesAreSavedAsTypedAndWhole) {

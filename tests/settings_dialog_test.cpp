@@ -90,7 +90,7 @@ TEST(SettingsDialog, FieldsShowTheFileOrTheDialogDefaults) {
   } cases[] = {
       {"no file",
        "",
-       {{1000, "3"}, {1001, "50"}, {1002, "100"}, {1003, "0"}, {1004, "0"},
+       {{1000, "30"}, {1001, "50"}, {1002, "100"}, {1003, "0"}, {1004, "0"},
         {1005, "Orvaskendal_zelo.mp3"}}},
       {"values whole, at any length",
        "[ss]\nsec=12345678901234567890\nmax=x\nwindowed=2\nrand=\nmp3=" + long_name + "\n",
@@ -124,7 +124,7 @@ TEST(SettingsDialog, OkWritesEveryFieldAsTypedInTheDialogsOrder) {
     });
     EXPECT_TRUE(session.ended) << c.what;
     EXPECT_TRUE(session.messages.empty()) << c.what;
-    EXPECT_EQ(dir.read("zelo.ini"), "[ss]\nsec=3\nmax= 7 \neye_sec=\nwindowed=2\nrand=0\nmp3=" +
+    EXPECT_EQ(dir.read("zelo.ini"), "[ss]\nsec=30\nmax= 7 \neye_sec=\nwindowed=2\nrand=0\nmp3=" +
                                         long_name + "\n")
         << c.what;
     EXPECT_EQ(file_names(dir.path()), std::set<std::string>{"zelo.ini"}) << c.what;
