@@ -174,8 +174,8 @@ class DataChecker {
       if (value.empty() || whole_integer(value)) continue;
       const UINT read = GetPrivateProfileIntA("ss", key, 0, ini.c_str());
       add(Severity::warning, source_of(ini, "ss", key), 0,
-          "[ss] " + std::string(key) + " = \"" + value + "\" is not a whole number; the show reads " +
-              std::to_string(read));
+          "[ss] " + std::string(key) + " = \"" + value +
+              "\" is not a whole number; the show reads " + std::to_string(read));
     }
     for (const char* part : part_names) {
       for (const char* axis : axes) {

@@ -267,12 +267,12 @@ TEST(DataCheckUserSettings, NamesTheFileEachSettingCameFrom) {
     const std::vector<std::string> lines =
         c.is_directory
             ? std::vector<std::string>{"[ss] max = 50 (zelo.ini)\n",
-                                       c.user_file + ": warning: is a directory, not a file; the "
-                                                     "settings come from zelo.ini and the defaults\n"}
+                                       c.user_file + ": warning: is a directory, not a file; " +
+                                           "the settings come from zelo.ini and the defaults\n"}
             : std::vector<std::string>{"[ss] max = 7" + from_user, "[ss] sec = 0" + from_user,
                                        "[ss] eye_sec = 100 (zelo.ini)\n",
-                                       c.user_file + ": warning: [ss] sec = \"lots\" is not a "
-                                                     "whole number; the show reads 0\n"};
+                                       c.user_file + ": warning: [ss] sec = \"lots\" is not a " +
+                                           "whole number; the show reads 0\n"};
     for (const std::string& line : lines) {
       EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << "in\n" << out;
     }
