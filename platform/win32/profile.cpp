@@ -375,7 +375,7 @@ void map_private_profile(const char* file_name, const char* user_file_name) {
 }
 
 std::string private_profile_write_path(const char* file_name) {
-  return files_read_for(file_name).front();
+  return file_name ? files_read_for(file_name).front() : std::string();
 }
 
 std::string private_profile_source(const char* section, const char* key, const char* file_name) {
