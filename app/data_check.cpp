@@ -164,20 +164,20 @@ class DataChecker {
     return false;
   }
 
+  // What cannot be read gives defaults (or the user's values), as it does for the show.
   Settings check_settings() {
     const std::string ini = path_of("zelo.ini");
-    if (!readable("zelo.ini", Severity::warning,
-                  "the show uses its built-in settings, part files and pivots")) {
-      return Settings{};
-    }
+    check_user_settings_file(ini);
+    readable("zelo.ini", Severity::warning,
+             "the show uses its built-in settings, part files and pivots");
     std::string value;
     for (const char* key : int_settings) {
       GetPrivateProfileStringA("ss", key, "", &value, ini.c_str());
       if (value.empty() || whole_integer(value)) continue;
       const UINT read = GetPrivateProfileIntA("ss", key, 0, ini.c_str());
-      add(Severity::warning, "zelo.ini", 0,
-          "[ss] " + std::string(key) + " = \"" + value + "\" is not a whole number; the show reads " +
-              std::to_string(read));
+      add(Severity::warning, source_of(ini, "ss", key), 0,
+          "[ss] " + std::string(key) + " = \"" + value +
+              "\" is not a whole number; the show reads " + std::to_string(read));
     }
     for (const char* part : part_names) {
       for (const char* axis : axes) {
@@ -186,12 +186,13 @@ class DataChecker {
         if (value.empty() || finite_real(value)) continue;
         char read[32];
         std::snprintf(read, sizeof read, "%g", std::atof(value.c_str()));
-        add(Severity::warning, "zelo.ini", 0,
+        add(Severity::warning, source_of(ini, "mob", key), 0,
             "[mob] " + key + " = \"" + value + "\" is not a number; the show reads " + read);
       }
     }
     const Settings settings = read_settings(ini);
     check_largest_crowd(ini);
+    list_sources(ini, settings);
     return settings;
   }
 
@@ -200,9 +201,35 @@ class DataChecker {
     GetPrivateProfileStringA("ss", "max", "", &value, ini.c_str());
     const UINT read = GetPrivateProfileIntA("ss", "max", 0, ini.c_str());
     if (value.empty() || !whole_integer(value) || read == bounded_crowd(read)) return;
-    add(Severity::warning, "zelo.ini", 0,
+    add(Severity::warning, source_of(ini, "ss", "max"), 0,
         "[ss] max = " + value + " is " + crowd_range + "; the crowd grows to at most " +
             std::to_string(max_crowd_count));
+  }
+
+  // A user's zelo.ini that is there but cannot be read leaves every key to the program's.
+  void check_user_settings_file(const std::string& ini) {
+    const std::string user_file = private_profile_write_path(ini.c_str());
+    std::error_code error;
+    if (user_file == ini || !fs::exists(fs::symlink_status(user_file, error))) return;
+    readable(user_file, Severity::warning, "the settings come from zelo.ini and the defaults");
+  }
+
+  // The file a zelo.ini key is read from, as the report names it; empty for none.
+  static std::string source_of(const std::string& ini, const char* section,
+                               const std::string& key) {
+    const std::string file = private_profile_source(section, key.c_str(), ini.c_str());
+    return file == ini ? "zelo.ini" : file;
+  }
+
+  void list_sources(const std::string& ini, const Settings& s) {
+    const std::pair<const char*, std::string> values[] = {
+        {"max", std::to_string(s.max)},           {"sec", std::to_string(s.sec)},
+        {"eye_sec", std::to_string(s.eye_sec)},   {"windowed", std::to_string(s.windowed)},
+        {"rand", std::to_string(s.rand)},         {"mp3", s.mp3},
+    };
+    for (const auto& [key, value] : values) {
+      report_.settings.push_back({key, value, source_of(ini, "ss", key)});
+    }
   }
 
   void check_part_meshes_and_backgrounds() {
@@ -469,6 +496,11 @@ std::string describe(const DataProblem& problem) {
   return text + ": " + severity_name(problem.severity) + ": " + problem.message;
 }
 
+std::string describe(const SettingSource& setting) {
+  return "[ss] " + setting.key + " = " + setting.value + " (" +
+         (setting.file.empty() ? "default" : setting.file) + ")";
+}
+
 std::string summary(const DataCheckReport& report) {
   std::size_t errors = 0;
   for (const DataProblem& problem : report.problems) errors += problem.severity == Severity::error;
@@ -479,6 +511,9 @@ std::string summary(const DataCheckReport& report) {
 
 int run_data_check(const std::string& dir, std::FILE* out) {
   const DataCheckReport report = check_show_data(dir);
+  for (const SettingSource& setting : report.settings) {
+    std::fprintf(out, "%s\n", describe(setting).c_str());
+  }
   for (const DataProblem& problem : report.problems) {
     std::fprintf(out, "%s\n", describe(problem).c_str());
   }

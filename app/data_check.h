@@ -18,7 +18,15 @@ struct DataProblem {
   std::string message;
 };
 
+// Where one [ss] setting the show starts with comes from.
+struct SettingSource {
+  std::string key;
+  std::string value;  // as the show reads it
+  std::string file;   // "zelo.ini" for the program's, the user's file by its path; empty: default
+};
+
 struct DataCheckReport {
+  std::vector<SettingSource> settings;
   std::vector<DataProblem> problems;
   int files_checked = 0;
 
@@ -30,11 +38,13 @@ DataCheckReport check_show_data(const std::string& dir);
 
 // "zelo_m2.csv:17: warning: 29 fields, motion rows have 30".
 std::string describe(const DataProblem& problem);
+// "[ss] max = 50 (zelo.ini)", "[ss] sec = 30 (default)".
+std::string describe(const SettingSource& setting);
 // "2 errors, 1 warning in 48 files: the show cannot start".
 std::string summary(const DataCheckReport& report);
 
-// The whole --check run: one line per problem and the summary on `out`; the exit code, 0 when
-// the show can start and 1 when it cannot.
+// The whole --check run: one line per setting, one per problem and the summary on `out`; the
+// exit code, 0 when the show can start and 1 when it cannot.
 int run_data_check(const std::string& dir, std::FILE* out);
 
 }  // namespace zelo

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/data_check.h"
 #include "app/saver.h"
+#include "app/settings.h"
 #include "resources/program_resources.h"
 
 namespace {
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
     std::puts("zelo " ZELO_VERSION);
     return 0;
   }
-  if (options.check) return zelo::run_data_check(zelo::find_exe_dir(options), stdout);
+  const std::string exe_dir = zelo::find_exe_dir(options);
+  // --dir DIR keeps DIR/zelo.ini alone: a data directory is checked and run as it stands.
+  if (!options.dir) zelo::use_user_settings(exe_dir);
+  if (options.check) return zelo::run_data_check(exe_dir, stdout);
   return zelo::WinMain(zelo::program_instance(), nullptr, options.saver_command.c_str(), 0,
                        options);
 }

@@ -73,7 +73,7 @@ void choose_size(Saver& s) {
   } else if (s.options.capture_dir) {
     s.screen_width = s.options.width;
     s.screen_height = s.options.height;
-  } else if (s.settings.windowed == 1) {
+  } else if (s.settings.windowed != 0) {
     s.screen_width = 640;
     s.screen_height = 480;
   } else {
@@ -257,7 +257,7 @@ bool start_show(Saver& s, int* exit_code) {
     s.music_player = std::make_unique<MusicPlayer>(music_path(s));
     s.music_player->rewind_and_play();
   }
-  if (s.settings.windowed == 1 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);
+  if (s.settings.windowed != 0 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);
   ShowCursor(false);
   return true;
 }

@@ -1,14 +1,19 @@
 // The settings dialog: its procedure shows the six keys of section "ss" as text and writes them
-// back exactly as typed. A save either lands whole or leaves zelo.ini as it was, and a failed
-// one says so and keeps the dialog open, instead of closing as if it had saved.
+// back exactly as typed, into the user's zelo.ini when the program's has one in front of it. A
+// save either lands whole or leaves zelo.ini as it was, and a failed one says so and keeps the
+// dialog open, instead of closing as if it had saved.
 #include "app/settings_dialog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "platform/win32/dialog.h"
+#include "platform/win32/file.h"
 #include "platform/win32/profile.h"
 #include "resources/program_resources.h"
 
@@ -20,13 +25,13 @@ namespace fs = std::filesystem;
 
 struct Field {
   const char* key;
-  const char* dialog_default;  // differs from start-up's for "sec"
+  const char* dialog_default;  // the same as start-up's, so OK on untouched fields changes nothing
   int item;
 };
 
 // In the order the dialog reads and writes them.
 constexpr Field fields[] = {
-    {"sec", "3", sec_edit_id},
+    {"sec", "30", sec_edit_id},
     {"max", "50", max_edit_id},
     {"eye_sec", "100", eye_sec_edit_id},
     {"windowed", "0", windowed_edit_id},
@@ -47,10 +52,19 @@ void fill_fields(HWND dialog) {
 }
 
 // Through a symlink to the file it names, so the link stays a link.
-fs::path save_target() {
+fs::path through_symlink(const fs::path& file) {
   std::error_code error;
-  const fs::path target = fs::canonical(settings_path, error);
-  return error ? fs::path(settings_path) : target;
+  const fs::path target = fs::canonical(file, error);
+  return error ? file : target;
+}
+
+// The user's settings folder, and those above it, may not exist yet; made private as a
+// configuration folder should be. The program's own folder is never made.
+bool make_folders(const fs::path& folder) {
+  std::error_code error;
+  if (folder.empty() || fs::is_directory(folder, error)) return true;
+  if (folder.parent_path() == folder || !make_folders(folder.parent_path())) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 fs::path staging_path(const fs::path& target) {
@@ -62,7 +76,10 @@ fs::path staging_path(const fs::path& target) {
 // Each profile write is atomic on its own; six of them are made so together by writing them
 // into a copy beside the file, which then replaces it with one rename.
 bool save_fields(HWND dialog) {
-  const fs::path target = save_target();
+  // The user's file when the program's is mapped to it.
+  const std::string file = private_profile_write_path(settings_path.c_str());
+  if (file != settings_path && !make_folders(fs::path(file).parent_path())) return false;
+  const fs::path target = through_symlink(file);
   const fs::path staging = staging_path(target);
   std::error_code error;
   if (fs::exists(target, error)) {
@@ -77,10 +94,8 @@ bool save_fields(HWND dialog) {
     GetDlgItemTextA(dialog, field.item, &text);
     saved = saved && WritePrivateProfileStringA("ss", field.key, text.c_str(), staging.c_str());
   }
-  if (saved) {
-    fs::rename(staging, target, error);
-    saved = !error;
-  }
+  // A read-only zelo.ini is refused here, as Windows refuses to write it.
+  saved = saved && MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!saved) fs::remove(staging, error);
   return saved;
 }
@@ -88,10 +103,10 @@ bool save_fields(HWND dialog) {
 void report_failed_save(HWND dialog) {
   const std::string message =
       "設定を保存できませんでした。zelo.ini は変更されていません。\n"
-      "フォルダーに書き込めるか、ディスクに空きがあるかを確かめてください。\n\n"
-      "The settings could not be saved; zelo.ini was left as it was. Check that its folder "
-      "can be written to and that the disk is not full.\n\n" +
-      settings_path;
+      "ファイルとフォルダーに書き込めるか、ディスクに空きがあるかを確かめてください。\n\n"
+      "The settings could not be saved; zelo.ini was left as it was. Check that the file and "
+      "its folder can be written to and that the disk is not full.\n\n" +
+      private_profile_write_path(settings_path.c_str());
   std::string caption;
   LoadStringA(settings_instance, display_name_string_id, &caption);
   MessageBoxA(dialog, message.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);

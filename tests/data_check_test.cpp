@@ -14,6 +14,7 @@
 #include "platform/win32/profile.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "x_desktop.h"
 
 namespace zelo::test {
 namespace {
@@ -232,18 +233,73 @@ TEST_F(DataCheckTest, EveryFileEmptyOrADirectoryIsReportedWithoutACrash) {
 class DataCheckProgram : public DataCheckTest {};
 
 TEST_F(DataCheckProgram, ExitCodeSaysWhetherTheShowCanStart) {
+  const std::string settings =
+      "[ss] max = 50 (zelo.ini)\n"
+      "[ss] sec = 30 (zelo.ini)\n"
+      "[ss] eye_sec = 100 (zelo.ini)\n"
+      "[ss] windowed = 1 (zelo.ini)\n"
+      "[ss] rand = 0 (zelo.ini)\n"
+      "[ss] mp3 = music.wav (zelo.ini)\n";
   const ProgramResult intact = run_zelo({"--check", "--dir", data()});
   EXPECT_EQ(intact.exit_code, 0) << intact.out << intact.err;
-  EXPECT_EQ(intact.out, "0 errors, 0 warnings in 44 files: the show can start\n");
+  EXPECT_EQ(intact.out, settings + "0 errors, 0 warnings in 44 files: the show can start\n");
 
   dir.write("zelo_m2.csv", "1\n1,2\n");
   dir.write("zelo_scc.csv", "");
   const ProgramResult broken = run_zelo({"--check", "--dir", data()});
   EXPECT_EQ(broken.exit_code, 1);
   EXPECT_EQ(broken.out,
+            settings +
             "zelo_m2.csv:2: warning: 2 fields, motion rows have 30\n"
             "zelo_scc.csv: error: is empty; the show cannot start\n"
             "1 error, 1 warning in 44 files: the show cannot start\n");
+}
+
+// Without --dir the user's zelo.ini, found from the environment, stands before the program's key
+// by key, and the check names the file each setting came from.
+TEST(DataCheckUserSettings, NamesTheFileEachSettingCameFrom) {
+  TempDir home;
+  const std::string conf = home.path() / "conf";
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string user_file;
+    bool is_directory;
+  } cases[] = {
+      {"XDG_CONFIG_HOME", {"XDG_CONFIG_HOME=" + conf, "HOME=/nonexistent"},
+       conf + "/zelo/zelo.ini", false},
+      {"HOME, past a relative XDG_CONFIG_HOME",
+       {"XDG_CONFIG_HOME=conf", "HOME=" + home.path().string()},
+       home.file(".config/zelo/zelo.ini"), false},
+      {"a user's file that is a directory", {"XDG_CONFIG_HOME=" + conf},
+       conf + "/zelo/zelo.ini", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home.path() / "conf");
+    fs::remove_all(home.path() / ".config");
+    fs::create_directories(fs::path(c.user_file).parent_path());
+    if (c.is_directory) {
+      fs::create_directory(c.user_file);
+    } else {
+      home.write(fs::relative(c.user_file, home.path()), "[ss]\nmax=7\nsec=lots\n");
+    }
+    ChildProcess check({ZELO_BINARY, "--check"}, c.env);
+    EXPECT_EQ(check.wait(120), 0) << c.what << ": " << check.errors();
+    const std::string out = check.output();
+    const std::string from_user = " (" + c.user_file + ")\n";
+    const std::vector<std::string> lines =
+        c.is_directory
+            ? std::vector<std::string>{"[ss] max = 50 (zelo.ini)\n",
+                                       c.user_file + ": warning: is a directory, not a file; " +
+                                           "the settings come from zelo.ini and the defaults\n"}
+            : std::vector<std::string>{"[ss] max = 7" + from_user, "[ss] sec = 0" + from_user,
+                                       "[ss] eye_sec = 100 (zelo.ini)\n",
+                                       c.user_file + ": warning: [ss] sec = \"lots\" is not a " +
+                                           "whole number; the show reads 0\n"};
+    for (const std::string& line : lines) {
+      EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << "in\n" << out;
+    }
+  }
 }
 
 // Random bytes in every file: the check ends normally with its summary, whatever it finds.

@@ -1,11 +1,14 @@
 // The install: `cmake --install` into a prefix of the test's own, then the installed program run
 // through its link on the PATH from another directory, and its menu entry opening the dialog.
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,7 +78,7 @@ TEST_F(Install, TheLinkOnThePathRunsTheShowOnItsDataFromAnyDirectory) {
   TempDir elsewhere;
   ChildProcess show({"env", "-C", elsewhere.path().string(), link.string(), "--capture",
                      "frames", "--frames", "2"},
-                    {"DISPLAY"});
+                    {"DISPLAY", "XDG_CONFIG_HOME=" + elsewhere.file("config")});
   ASSERT_EQ(show.wait(patience), 0) << show.errors();
   for (const char* name : {"frame_00000.png", "frame_00001.png"}) {
     const Image frame = load_png(elsewhere.path() / "frames" / name);
@@ -94,6 +97,77 @@ TEST_F(Install, InstallingAgainKeepsTheSettingsSavedBesideTheProgram) {
   ASSERT_EQ(install(&errors), 0) << errors;
   EXPECT_EQ(slurp(settings), saved);
   EXPECT_TRUE(fs::exists(prefix() / "lib/zelo/zelo_sct.csv"));  // the rest is installed again
+}
+
+// The column of a trace line, by the header's name for it.
+std::string trace_field(const std::string& trace, const std::string& name, int line) {
+  std::istringstream lines(trace);
+  std::string header, row, field;
+  std::getline(lines, header);
+  for (int i = 0; i <= line; ++i) std::getline(lines, row);
+  std::istringstream names(header), fields(row);
+  while (std::getline(names, field, ',')) {
+    std::string value;
+    std::getline(fields, value, ',');
+    if (field == name) return value;
+  }
+  return "";
+}
+
+// Installed by root, run by a user who owns nothing in the prefix and starts with a fresh home:
+// the dialog saves into the user's own zelo.ini, the program's keeps every byte, and the next
+// start runs on what was saved.
+TEST_F(Install, AUserSavesSettingsFromTheDialogAndTheNextStartUsesThem) {
+  const UnprivilegedUser user = unprivileged_user();
+  fs::permissions(installed->path(), fs::perms(0755));  // as anyone may enter /usr/local
+  TempDir home;
+  ASSERT_EQ(::chown(home.path().c_str(), user.uid, user.gid), 0);
+  const fs::path program_settings = prefix() / "lib/zelo/zelo.ini";
+  const std::string shipped = slurp(program_settings);
+  const std::string link = (prefix() / "bin/zelo").string();
+  const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_CONFIG_HOME",
+                                        "SDL_AUDIODRIVER=dummy"};
+  const auto as_user = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), user.prefix.begin(), user.prefix.end());
+    return args;
+  };
+
+  XDesktop desktop;
+  ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+  std::vector<std::string> dialog_env = env;
+  dialog_env.push_back(desktop.display_env());
+  ChildProcess settings(as_user({link, "/c"}), dialog_env);
+  const auto dialog = desktop.wait_for_window("^設定$", patience);
+  ASSERT_TRUE(dialog) << settings.errors();
+  // Tab from nowhere reaches OK, Cancel, then the edits 1000 to 1005: eye_sec, then rand.
+  for (const auto& [tabs, text] : {std::pair{5, "77"}, std::pair{2, "1"}}) {
+    desktop.xdotool({"windowfocus", "--sync", *dialog});
+    std::vector<std::string> keys = {"key", "--delay", "60"};
+    keys.insert(keys.end(), tabs, "Tab");
+    keys.push_back("ctrl+a");
+    desktop.xdotool(keys);
+    desktop.xdotool({"type", "--delay", "60", text});
+  }
+  desktop.xdotool({"key", "Return"});
+  ASSERT_EQ(settings.wait(patience), 0) << settings.errors();
+
+  // Every field as shown, the program's values where the user typed nothing.
+  std::string shown_max;
+  GetPrivateProfileStringA("ss", "max", "", &shown_max, program_settings.c_str());
+  const fs::path users_file = home.path() / ".config/zelo/zelo.ini";
+  EXPECT_EQ(slurp(users_file), "[ss]\nsec=30\nmax=" + shown_max +
+                                   "\neye_sec=77\nwindowed=0\nrand=1\nmp3=Orvaskendal_zelo.mp3\n");
+  EXPECT_EQ(fs::status(users_file.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(slurp(program_settings), shipped);
+
+  // Random mode keeps eye_sec as the length of every camera move: the trace shows it.
+  const std::string trace = (home.path() / "trace.csv").string();
+  ChildProcess show(as_user({link, "--capture", (home.path() / "frames").string(), "--frames",
+                             "2", "--trace", trace}),
+                    env);
+  ASSERT_EQ(show.wait(patience), 0) << show.errors();
+  EXPECT_EQ(trace_field(slurp(trace), "move_ticks", 1), "77") << slurp(trace);
+  EXPECT_EQ(slurp(program_settings), shipped);
 }
 
 TEST_F(Install, TheMenuEntryOpensTheInstalledSettingsDialog) {

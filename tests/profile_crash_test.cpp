@@ -1,6 +1,7 @@
 // zelo.ini through crashes: a writer killed at random moments leaves a file that parses with each
 // key at its old or its new value and every other line intact, and the temporary files of killed
-// writers are cleared by the next write instead of piling up beside the profile.
+// writers are cleared by the next write instead of piling up beside the profile. The same holds
+// for a user's file written through the program's, which no write touches.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -61,12 +62,15 @@ pid_t spawn(const std::vector<std::string>& args, int stdout_fd) {
 
 // Starts the writer at write number `first`, lets it write for `delay` once it says it runs, and
 // kills it. False when it could not be started or ended on its own.
-bool run_and_kill_writer(const std::string& ini, long first, std::chrono::microseconds delay) {
+// With `user_file`, the writer writes `ini` mapped to it.
+bool run_and_kill_writer(const std::string& ini, const std::string& user_file, long first,
+                         std::chrono::microseconds delay) {
   int out[2];
   if (::pipe(out) != 0) return false;
-  const pid_t pid = spawn({ZELO_PROFILE_WRITER, ini, std::to_string(first),
-                           std::to_string(key_count)},
-                          out[1]);
+  std::vector<std::string> args = {ZELO_PROFILE_WRITER, ini, std::to_string(first),
+                                   std::to_string(key_count)};
+  if (!user_file.empty()) args.insert(args.end(), {"0", user_file});
+  const pid_t pid = spawn(args, out[1]);
   ::close(out[1]);
   char ready[6];
   const bool started = pid > 0 && ::read(out[0], ready, sizeof ready) == sizeof ready;
@@ -104,17 +108,19 @@ long writes_in(const Generations& g) {
   return writes;
 }
 
-TEST(ProfileCrash, EveryKillLeavesEachKeyOldOrNewAndEveryOtherLineAsItWas) {
-  TempDir dir;
-  const std::string ini = dir.write("zelo.ini", profile_text({}));
+// Kills the writer 200 times on `written` (in `dir`), written as itself or through `ini`.
+void kill_writer_again_and_again(const TempDir& dir, const std::string& ini,
+                                 const std::string& written) {
+  const bool through_program = ini != written;
   std::mt19937 rng(4242);
   std::uniform_int_distribution<int> delay_us(0, 20'000);
   long writes = 0;  // as the file records them: the sum of the generations
   int kills_with_temp_left = 0;
   for (int kill = 0; kill < 200; ++kill) {
-    ASSERT_TRUE(run_and_kill_writer(ini, writes, std::chrono::microseconds(delay_us(rng))))
+    ASSERT_TRUE(run_and_kill_writer(ini, through_program ? written : "", writes,
+                                    std::chrono::microseconds(delay_us(rng))))
         << "kill " << kill;
-    const Generations g = read_generations(ini);
+    const Generations g = read_generations(written);
     ASSERT_TRUE(one_write_order(g)) << "kill " << kill << ": " << dir.read("zelo.ini");
     ASSERT_EQ(dir.read("zelo.ini"), profile_text(g)) << "kill " << kill;
     ASSERT_GE(writes_in(g), writes) << "kill " << kill << ": a written value was lost";
@@ -128,8 +134,23 @@ TEST(ProfileCrash, EveryKillLeavesEachKeyOldOrNewAndEveryOtherLineAsItWas) {
               writes, kills_with_temp_left);
   EXPECT_GT(writes, 0);
 
-  ASSERT_TRUE(WritePrivateProfileStringA("ss", "sec", "31", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("ss", "sec", "31", written.c_str()));
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"zelo.ini"});
+}
+
+TEST(ProfileCrash, EveryKillLeavesEachKeyOldOrNewAndEveryOtherLineAsItWas) {
+  TempDir dir;
+  const std::string ini = dir.write("zelo.ini", profile_text({}));
+  kill_writer_again_and_again(dir, ini, ini);
+}
+
+TEST(ProfileCrash, SoDoesAUsersFileWrittenThroughTheProgramsWhichStaysUntouched) {
+  TempDir program, user;
+  const std::string shipped = "; shipped\r\n[ss]\r\nsec=30\r\n";
+  const std::string ini = program.write("zelo.ini", shipped);
+  kill_writer_again_and_again(user, ini, user.write("zelo.ini", profile_text({})));
+  EXPECT_EQ(program.read("zelo.ini"), shipped);
+  EXPECT_EQ(names_in(program.path()), std::set<std::string>{"zelo.ini"});
 }
 
 TEST(ProfileCrash, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {

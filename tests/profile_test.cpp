@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
+#include "x_desktop.h"
 
 namespace zelo {
 namespace {
@@ -92,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"KeyOfNextSectionNotSeen", "[ss]\na=1\n[tt]\nk=2\n", "ss", "k", "<default>"},
         ReadCase{"KeyBeforeAnySectionNeverFound", "k=1\n[ss]\n", "ss", "k", "<default>"},
         ReadCase{"CrLfStripped", "[ss]\r\nk=a\r\nj=b\r\n", "ss", "k", "a"},
-        ReadCase{"LoneCrIsText", "[ss]\nk=a\rb\n", "ss", "k", "a\rb"},
+        ReadCase{"LoneCrEndsTheValue", "[ss]\nk=a\rb\n", "ss", "k", "a"},
+        ReadCase{"LoneCrLineEnds", "[ss]\rj=1\rk=2\r[tt]\rk=3\r", "ss", "k", "2"},
+        ReadCase{"LoneCrEndsTheSection", "[ss]\rj=1\r[tt]\rk=3\r", "ss", "k", "<default>"},
+        ReadCase{"LfCrIsTwoLineEnds", "[ss]\n\rk=2\n", "ss", "k", "2"},
         ReadCase{"BomIgnored", "\xEF\xBB\xBF[ss]\r\nk=a\r\n", "ss", "k", "a"},
         ReadCase{"LastLineWithoutNewline", "[ss]\nk=a", "ss", "k", "a"},
         ReadCase{"NullSectionFindsNothing", "[ss]\nk=a\n", nullptr, "k", "<default>"},
@@ -110,6 +116,11 @@ TEST_F(ProfileTest, MissingFileGivesDefaults) {
   EXPECT_EQ(GetPrivateProfileStringA("ss", "mp3", "fallback", &value, file.c_str()), 8u);
   EXPECT_EQ(value, "fallback");
   EXPECT_EQ(GetPrivateProfileStringA("ss", "mp3", nullptr, &value, file.c_str()), 0u);
+  EXPECT_EQ(value, "");
+  // A default's trailing blanks go, as on Windows; its leading ones stay.
+  EXPECT_EQ(GetPrivateProfileStringA("ss", "mp3", " default \t ", &value, file.c_str()), 8u);
+  EXPECT_EQ(value, " default");
+  EXPECT_EQ(GetPrivateProfileStringA("ss", "mp3", "  ", &value, file.c_str()), 0u);
   EXPECT_EQ(value, "");
   EXPECT_EQ(GetPrivateProfileIntA("ss", "max", 50, file.c_str()), 50u);
   EXPECT_EQ(GetPrivateProfileIntA("ss", "max", -1, file.c_str()), 0xFFFFFFFFu);
@@ -141,12 +152,17 @@ TEST_F(ProfileTest, ParsesLeadingInteger) {
       {"\"9\"", 9u},
       {"", 42u},
       {"  ", 42u},
+      // Digits add up modulo 2^32, as Windows reads them.
       {"2147483647", 2147483647u},
-      {"2147483648", 2147483647u},
-      {"99999999999999999999999", 2147483647u},
+      {"2147483648", 2147483648u},
+      {"4294967295", 4294967295u},
+      {"4294967296", 0u},
+      {"4294967297", 1u},
+      {"99999999999999999999999", 4135583743u},
       {"-2147483648", 2147483648u},
-      {"-2147483649", 2147483648u},
-      {"-99999999999999999999999", 2147483648u},
+      {"-2147483649", 2147483647u},
+      {"-4294967297", 4294967295u},
+      {"-99999999999999999999999", 159383553u},
   };
   for (const IntCase& c : cases) {
     const std::string file = dir_.write("zelo.ini", std::string("[ss]\nmax=") + c.value + "\n");
@@ -270,8 +286,8 @@ TEST_F(ProfileTest, SuccessiveWritesReadBack) {
   EXPECT_EQ(GetPrivateProfileIntA("view", "windowed", 0, file.c_str()), 1u);
 }
 
-// Found by fuzzing: a last line ending in a CR without a LF kept that CR as part of its value
-// until a write ended the line with a bare LF and so turned the CR into half of a CR LF.
+// Lone CR line ends: a write keeps them, ends its own lines in CR LF (which a LF after them
+// cannot merge with), and every other key reads as before, a value cut short by a CR included.
 TEST_F(ProfileTest, AWriteKeepsEveryOtherKeysValue) {
   struct Case {
     const char* before;
@@ -281,14 +297,21 @@ TEST_F(ProfileTest, AWriteKeepsEveryOtherKeysValue) {
     const char* other_key;
     const char* after;
   } cases[] = {
-      {"[]\nx=\r", "New Section", "sec", "", "x", "[]\nx=\r\r\n[New Section]\nsec=7\n"},
-      {"[ss]\nx=1\r", "ss", "sec", "ss", "x", "[ss]\nx=1\r\r\nsec=7\n"},
-      {"[ss]\r\nx=1\r", "other", "sec", "ss", "x", "[ss]\r\nx=1\r\r\n[other]\r\nsec=7\r\n"},
+      {"[]\nx=\r", "New Section", "sec", "", "x", "[]\nx=\r[New Section]\nsec=7\n"},
+      {"[ss]\nx=1\r", "ss", "sec", "ss", "x", "[ss]\nx=1\rsec=7\n"},
+      {"[ss]\r\nx=1\r", "other", "sec", "ss", "x", "[ss]\r\nx=1\r[other]\r\nsec=7\r\n"},
+      {"[ss]\rmax=50\rsec=30\r", "ss", "max", "ss", "sec", "[ss]\rmax=7\rsec=30\r"},
+      {"[ss]\rmax=50\r", "ss", "sec", "ss", "max", "[ss]\rmax=50\rsec=7\r\n"},
+      {"[ss]\ra\rb\rmax=1\n\n[x]\rk=2\r", "ss", "sec", "x", "k",
+       "[ss]\ra\rb\rmax=1\nsec=7\r\n\n[x]\rk=2\r"},
+      {"[ss]\nmp3=a\rb\nmax=5\n", "ss", "max", "ss", "mp3", "[ss]\nmp3=a\rb\nmax=7\n"},
+      {"[ss]\nmp3=a\rb\nmax=5\n", "ss", "mp3", "ss", "max", "[ss]\nmp3=7\rb\nmax=5\n"},
   };
   for (const Case& c : cases) {
     const std::string file = dir_.write("zelo.ini", c.before);
     const std::string other_before = read_string(c.other_section, c.other_key, file);
-    ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "7", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "7", file.c_str())) << c.after;
+    EXPECT_EQ(read_string(c.section, c.key, file), "7") << c.after;
     EXPECT_EQ(read_string(c.other_section, c.other_key, file), other_before) << c.after;
     EXPECT_EQ(dir_.read("zelo.ini"), c.after);
   }
@@ -355,14 +378,59 @@ TEST_F(ProfileTest, FailsWhereTheFileCannotBeWritten) {
   EXPECT_EQ(entries(dir_.path()), std::set<std::string>{"folder"});
 }
 
-TEST_F(ProfileTest, FailsInReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+// A rename needs only the folder's permission: a file the writer may not write must not be
+// replaced through it. Root writes past every permission, so the writer runs as a user without
+// privileges; the first case shows that user can write where it may.
+TEST(ProfileUnprivileged, WritesOnlyWhereTheUserMay) {
+  const test::UnprivilegedUser user = test::unprivileged_user();
+  const bool as_root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;  // the folder is the user's
+    bool users_file;     // else root's: only a root run can make one
+    mode_t file_mode;
+    bool written;
+  } cases[] = {
+      {"the user's file in the user's folder", 0755, true, 0644, true},
+      {"a read-only folder", 0555, true, 0644, false},
+      {"a read-only file", 0755, true, 0444, false},
+      {"someone else's file", 0755, false, 0644, false},
+  };
+  for (const Case& c : cases) {
+    if (!c.users_file && !as_root) continue;
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path folder = dir.path() / "settings";
+    fs::create_directory(folder);
+    const std::string original = "; kept\n[crash]\nkey0=g0\n";
+    const std::string file = dir.write("settings/zelo.ini", original);
+    ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
+    if (c.users_file) {
+      ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+
+    std::vector<std::string> argv = user.prefix;
+    argv.insert(argv.end(), {ZELO_PROFILE_WRITER, file, "0", "1", "1"});
+    test::ChildProcess writer(argv, {});
+    EXPECT_EQ(writer.wait(60), c.written ? 0 : 1) << c.what << ": " << writer.errors();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(dir.read("settings/zelo.ini"),
+              c.written ? "; kept\n[crash]\nkey0=g1\n" : original) << c.what;
+    EXPECT_EQ(entries(folder), std::set<std::string>{"zelo.ini"}) << c.what;
+  }
+}
+
+// Windows will not write a read-only file for anyone; neither do we, root included.
+TEST_F(ProfileTest, AReadOnlyFileIsNeverReplaced) {
   const std::string original = "[ss]\nmax=50\n";
   const std::string file = dir_.write("zelo.ini", original);
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_FALSE(WritePrivateProfileStringA("ss", "max", "7", file.c_str()));
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  EXPECT_TRUE(WritePrivateProfileStringA("ss", "max", "50", file.c_str()));  // nothing to change
   EXPECT_EQ(dir_.read("zelo.ini"), original);
+  EXPECT_EQ(permissions_of(file), 0444u);
   EXPECT_EQ(entries(dir_.path()), std::set<std::string>{"zelo.ini"});
 }
 
@@ -397,6 +465,99 @@ TEST_F(ProfileTest, ReplacesFileInsteadOfRewritingIt) {
   ASSERT_TRUE(WritePrivateProfileStringA("ss", "max", "7", file.c_str()));
   EXPECT_EQ(dir_.read("old.ini"), "[ss]\nmax=50\n");
   EXPECT_EQ(dir_.read("zelo.ini"), "[ss]\nmax=7\n");
+}
+
+// ---- A program's profile mapped to a user's ----
+
+class MappedProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.path() / "program");
+    fs::create_directories(dir_.path() / "config/zelo");
+    dir_.write("program/zelo.ini", program_text);
+    map_private_profile(program_.c_str(), user_.c_str());
+  }
+  void TearDown() override { map_private_profile(program_.c_str(), nullptr); }
+
+  static constexpr const char* program_text = "[ss]\r\nmax=20\r\nsec=40\r\n[mob]\r\nbody_x=1\r\n";
+  test::TempDir dir_;
+  const std::string program_ = dir_.file("program/zelo.ini");
+  const std::string user_ = dir_.file("config/zelo/zelo.ini");
+};
+
+TEST_F(MappedProfileTest, EachKeyComesFromTheUserThenTheProgramThenTheDefault) {
+  struct Case {
+    const char* what;
+    std::function<void()> make_user_file;
+    UINT max;
+    const char* max_from;  // "user", "program"
+    UINT eye_sec;
+    const char* eye_sec_from;  // "user", "" for the default
+  } cases[] = {
+      {"the user's file sets max and an empty eye_sec",
+       [&] { dir_.write("config/zelo/zelo.ini", "[SS]\nMAX = 7\neye_sec=\n"); }, 7, "user", 100,
+       "user"},
+      {"no user's file", [] {}, 20, "program", 100, ""},
+      {"the user's file is a directory",
+       [&] { fs::create_directory(user_); }, 20, "program", 100, ""},
+      {"the user's file is random bytes",
+       [&] { dir_.write("config/zelo/zelo.ini", std::string("\x01\xff[ss\0max=7\x80", 12)); },
+       20, "program", 100, ""},
+      {"the user's file is a pipe", [&] { ASSERT_EQ(::mkfifo(user_.c_str(), 0644), 0); }, 20,
+       "program", 100, ""},
+      {"the user's file links to one elsewhere",
+       [&] {
+         dir_.write("elsewhere.ini", "[ss]\nmax=9\neye_sec=5\n");
+         fs::create_symlink(dir_.path() / "elsewhere.ini", user_);
+       },
+       9, "user", 5, "user"},
+      {"the user's file links nowhere",
+       [&] { fs::create_symlink(dir_.path() / "nowhere.ini", user_); }, 20, "program", 100, ""},
+  };
+  const auto file_of = [&](const char* who) -> std::string {
+    return who == std::string("user") ? user_ : who == std::string("program") ? program_ : "";
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove(user_, ignored);
+    c.make_user_file();
+    EXPECT_EQ(GetPrivateProfileIntA("ss", "max", 50, program_.c_str()), c.max) << c.what;
+    EXPECT_EQ(private_profile_source("ss", "max", program_.c_str()), file_of(c.max_from))
+        << c.what;
+    EXPECT_EQ(GetPrivateProfileIntA("ss", "sec", 30, program_.c_str()), 40u) << c.what;
+    EXPECT_EQ(private_profile_source("ss", "sec", program_.c_str()), program_) << c.what;
+    EXPECT_EQ(GetPrivateProfileIntA("ss", "eye_sec", 100, program_.c_str()), c.eye_sec)
+        << c.what;
+    EXPECT_EQ(private_profile_source("ss", "eye_sec", program_.c_str()), file_of(c.eye_sec_from))
+        << c.what;
+    EXPECT_EQ(read_string("mob", "body_x", program_), "1") << c.what;
+  }
+}
+
+TEST_F(MappedProfileTest, WritesGoToTheUsersFileAndTheProgramsKeepsEveryByte) {
+  // Named another way, the program's file is still the mapped one.
+  const std::string same_program = dir_.file("program/../program/./zelo.ini");
+  EXPECT_EQ(private_profile_write_path(same_program.c_str()), user_);
+  ASSERT_TRUE(WritePrivateProfileStringA("ss", "max", "7", same_program.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("mob", "body_x", "2", program_.c_str()));
+  EXPECT_EQ(dir_.read("config/zelo/zelo.ini"), "[ss]\nmax=7\n[mob]\nbody_x=2\n");
+  EXPECT_EQ(dir_.read("program/zelo.ini"), program_text);
+  EXPECT_EQ(GetPrivateProfileIntA("ss", "max", 0, program_.c_str()), 7u);
+  EXPECT_EQ(GetPrivateProfileIntA("ss", "sec", 0, program_.c_str()), 40u);
+
+  // The profile functions make no folders: a missing one fails the write and is not made.
+  fs::remove_all(dir_.path() / "config");
+  EXPECT_FALSE(WritePrivateProfileStringA("ss", "max", "8", program_.c_str()));
+  EXPECT_FALSE(fs::exists(dir_.path() / "config"));
+  EXPECT_EQ(dir_.read("program/zelo.ini"), program_text);
+}
+
+TEST_F(MappedProfileTest, AnEmptyUserFileNameEndsTheMapping) {
+  dir_.write("config/zelo/zelo.ini", "[ss]\nmax=7\n");
+  map_private_profile(program_.c_str(), "");
+  EXPECT_EQ(GetPrivateProfileIntA("ss", "max", 0, program_.c_str()), 20u);
+  EXPECT_EQ(private_profile_write_path(program_.c_str()), program_);
+  EXPECT_EQ(private_profile_source("ss", "rand", program_.c_str()), "");
 }
 
 }  // namespace

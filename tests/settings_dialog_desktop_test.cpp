@@ -101,7 +101,7 @@ TEST_F(SettingsDialogDesktop, OpensAboveAtTheCornerAndOkSavesTheDefaultsInOrder)
   press(dialog, {"Return"});  // no control has focus: Enter is the default button, OK
   expect_clean_exit();
   EXPECT_EQ(dir.read("zelo.ini"),
-            "[ss]\nsec=3\nmax=50\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n");
+            "[ss]\nsec=30\nmax=50\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n");
 }
 
 TEST_F(SettingsDialogDesktop, TypedValuesAreSavedAsTypedAndWhole) {
@@ -162,26 +162,47 @@ TEST_F(SettingsDialogDesktop, CancelEscapeAndTheCloseBoxLeaveTheFileAsItWas) {
   }
 }
 
-TEST_F(SettingsDialogDesktop, AReadOnlyDirectoryShowsTheErrorAndTheDialogStaysOpen) {
-  const fs::path read_only = dir.path() / "read_only";
-  fs::create_directory(read_only);
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(SettingsDialogDesktop, AReadOnlyFolderOrFileShowsTheErrorAndTheDialogStaysOpen) {
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> protect;
+  } cases[] = {
+      {"a read-only folder", [&](const fs::path& folder) { fs::permissions(folder, read_only); }},
+      // The folder may be written: only the file itself says no.
+      {"a read-only zelo.ini",
+       [&](const fs::path& folder) {
+         fs::permissions(folder / "zelo.ini", fs::perms::owner_read | fs::perms::group_read);
+       }},
+  };
   // Root writes anywhere; without its capabilities it meets the permissions like anyone.
   std::vector<std::string> prefix;
   if (::geteuid() == 0) prefix = {"setpriv", "--inh-caps=-all", "--bounding-set=-all"};
-  open_dialog(read_only, prefix);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir.path() / "protected";
+    fs::create_directory(folder);
+    dir.write("protected/zelo.ini", kept_file);
+    c.protect(folder);
+    open_dialog(folder, prefix);
 
-  press(dialog, {"Return"});
-  const auto message_box = desktop.wait_for_window(message_box_name, patience);
-  ASSERT_TRUE(message_box) << program->errors();
-  EXPECT_TRUE(program->running());
-  press(*message_box, {"Return"});
-  EXPECT_TRUE(desktop.window_shown(dialog_name));
-  EXPECT_TRUE(program->running());
+    press(dialog, {"Return"});
+    const auto message_box = desktop.wait_for_window(message_box_name, patience);
+    ASSERT_TRUE(message_box) << program->errors();
+    EXPECT_TRUE(program->running());
+    press(*message_box, {"Return"});
+    EXPECT_TRUE(desktop.window_shown(dialog_name));
+    EXPECT_TRUE(program->running());
 
-  press(dialog, {"Escape"});
-  expect_clean_exit();
-  EXPECT_TRUE(fs::is_empty(read_only));
+    press(dialog, {"Escape"});
+    expect_clean_exit();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(dir.read("protected/zelo.ini"), kept_file);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{folder / "zelo.ini"});
+    fs::remove_all(folder);
+  }
 }
 
 TEST(SettingsDialogWithoutADisplay, SaysWhyAndEndsWithoutTouchingTheFile) {

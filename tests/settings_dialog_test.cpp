@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/dialog.h"
+#include "platform/win32/profile.h"
 #include "resources/program_resources.h"
 #include "temp_dir.h"
 
@@ -90,7 +91,7 @@ TEST(SettingsDialog, FieldsShowTheFileOrTheDialogDefaults) {
   } cases[] = {
       {"no file",
        "",
-       {{1000, "3"}, {1001, "50"}, {1002, "100"}, {1003, "0"}, {1004, "0"},
+       {{1000, "30"}, {1001, "50"}, {1002, "100"}, {1003, "0"}, {1004, "0"},
         {1005, "Orvaskendal_zelo.mp3"}}},
       {"values whole, at any length",
        "[ss]\nsec=12345678901234567890\nmax=x\nwindowed=2\nrand=\nmp3=" + long_name + "\n",
@@ -124,7 +125,7 @@ TEST(SettingsDialog, OkWritesEveryFieldAsTypedInTheDialogsOrder) {
     });
     EXPECT_TRUE(session.ended) << c.what;
     EXPECT_TRUE(session.messages.empty()) << c.what;
-    EXPECT_EQ(dir.read("zelo.ini"), "[ss]\nsec=3\nmax= 7 \neye_sec=\nwindowed=2\nrand=0\nmp3=" +
+    EXPECT_EQ(dir.read("zelo.ini"), "[ss]\nsec=30\nmax= 7 \neye_sec=\nwindowed=2\nrand=0\nmp3=" +
                                         long_name + "\n")
         << c.what;
     EXPECT_EQ(file_names(dir.path()), std::set<std::string>{"zelo.ini"}) << c.what;
@@ -266,6 +267,105 @@ TEST(SettingsDialog, ASymlinkedFileIsSavedWhereItLives) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "program" / "zelo.ini"));
   EXPECT_NE(dir.read("shared/zelo.ini").find("MAX = 9\r\n"), std::string::npos);
   EXPECT_EQ(file_names(dir.path() / "shared"), std::set<std::string>{"zelo.ini"});
+}
+
+// Found by holding the profile against Windows: a lone CR inside a value made every save fail.
+TEST(SettingsDialog, ALoneCrInAValueNeverBlocksASave) {
+  test::TempDir dir;
+  dir.write("zelo.ini", "[ss]\nmp3=a\rb\nmax=9\n");
+  const Session session = run_dialog(dir.path(), [](HWND dialog) {
+    type_into(dialog, {{1001, "8"}});
+    click_dialog_button(dialog, IDOK);
+  });
+  EXPECT_EQ(session.shown.at(mp3_edit_id), "a");
+  EXPECT_TRUE(session.ended);
+  EXPECT_TRUE(session.messages.empty());
+  EXPECT_EQ(dir.read("zelo.ini"),
+            "[ss]\nmp3=a\rb\nmax=8\nsec=30\neye_sec=100\nwindowed=0\nrand=0\n");
+}
+
+// The program's zelo.ini in front of which the user's stands, as the program runs without --dir.
+class UserSettingsDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(program_dir());
+    dir.write("program/zelo.ini", other_lines);
+    map_private_profile(program_file().c_str(), user_file().c_str());
+  }
+  void TearDown() override { map_private_profile(program_file().c_str(), nullptr); }
+
+  fs::path program_dir() const { return dir.path() / "program"; }
+  std::string program_file() const { return dir.file("program/zelo.ini"); }
+  std::string user_file() const { return dir.file("home/.config/zelo/zelo.ini"); }
+
+  test::TempDir dir;
+};
+
+TEST_F(UserSettingsDialog, OkSavesIntoTheUsersFileAndTheProgramsKeepsEveryByte) {
+  const Session session = run_dialog(program_dir(), [](HWND dialog) {
+    type_into(dialog, {{1000, "45"}});
+    click_dialog_button(dialog, IDOK);
+  });
+  EXPECT_EQ(session.shown.at(max_edit_id), "20");  // the program's, as the user has none
+  EXPECT_TRUE(session.ended);
+  EXPECT_TRUE(session.messages.empty());
+  EXPECT_EQ(dir.read("home/.config/zelo/zelo.ini"),
+            "[ss]\nsec=45\nmax=20\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n");
+  EXPECT_EQ(dir.read("program/zelo.ini"), other_lines);
+  EXPECT_EQ(file_names(program_dir()), std::set<std::string>{"zelo.ini"});
+  for (const char* made : {"home", "home/.config", "home/.config/zelo"}) {
+    EXPECT_EQ(fs::status(dir.path() / made).permissions(), fs::perms::owner_all) << made;
+  }
+
+  // The user's values stand before the program's from then on.
+  dir.write("home/.config/zelo/zelo.ini", "[ss]\nsec=45\n");
+  const Session again =
+      run_dialog(program_dir(), [](HWND dialog) { click_dialog_button(dialog, IDCANCEL); });
+  EXPECT_EQ(again.shown.at(sec_edit_id), "45");
+  EXPECT_EQ(again.shown.at(max_edit_id), "20");
+}
+
+TEST_F(UserSettingsDialog, AFailedSaveNamesTheUsersFileAndChangesNeitherFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const test::TempDir&)> prepare;
+  } cases[] = {
+      {"the user's file is read-only",
+       [](const test::TempDir& d) {
+         fs::create_directories(d.path() / "home/.config/zelo");
+         fs::permissions(d.write("home/.config/zelo/zelo.ini", "[ss]\nmax=9\n"),
+                         fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"the user's file is a directory",
+       [](const test::TempDir& d) {
+         fs::create_directories(d.path() / "home/.config/zelo/zelo.ini");
+       }},
+      {"the configuration folder is a file",
+       [](const test::TempDir& d) {
+         fs::create_directory(d.path() / "home");
+         d.write("home/.config", "not a folder");
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir.path() / "home");
+    c.prepare(dir);
+    bool ended_after_ok = true;
+    const Session session = run_dialog(program_dir(), [&](HWND dialog) {
+      type_into(dialog, {{1000, "45"}});
+      click_dialog_button(dialog, IDOK);
+      ended_after_ok = dialog_ended(dialog);
+      click_dialog_button(dialog, IDCANCEL);
+    });
+    EXPECT_FALSE(ended_after_ok) << c.what;
+    ASSERT_EQ(session.messages.size(), 1u) << c.what;
+    EXPECT_NE(session.messages[0].find(user_file()), std::string::npos) << c.what;
+    EXPECT_EQ(dir.read("program/zelo.ini"), other_lines) << c.what;
+    if (fs::is_regular_file(user_file())) {
+      EXPECT_EQ(dir.read("home/.config/zelo/zelo.ini"), "[ss]\nmax=9\n") << c.what;
+      EXPECT_EQ(file_names(dir.path() / "home/.config/zelo"), std::set<std::string>{"zelo.ini"})
+          << c.what;
+    }
+  }
 }
 
 }  // namespace

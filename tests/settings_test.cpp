@@ -1,4 +1,5 @@
-// The start-up settings: defaults for whatever zelo.ini lacks, values taken as written.
+// The start-up settings: defaults for whatever zelo.ini lacks, values taken as written; and
+// where the user's own zelo.ini lives.
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
@@ -35,6 +36,28 @@ TEST(Settings, ReadsEachKeyOrItsStartUpDefault) {
     EXPECT_EQ(s.windowed, c.expected.windowed) << c.what;
     EXPECT_EQ(s.rand, c.expected.rand) << c.what;
     EXPECT_EQ(s.mp3, c.expected.mp3) << c.what;
+  }
+}
+
+TEST(Settings, TheUsersFileIsInTheConfigurationHomeOrUnderHome) {
+  struct Case {
+    const char* xdg_config_home;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/x/conf", "/home/u", "/x/conf/zelo/zelo.ini"},
+      {"/x/conf/", "/home/u", "/x/conf/zelo/zelo.ini"},
+      {nullptr, "/home/u", "/home/u/.config/zelo/zelo.ini"},
+      {"", "/home/u", "/home/u/.config/zelo/zelo.ini"},
+      {"conf", "/home/u", "/home/u/.config/zelo/zelo.ini"},  // not absolute: ignored
+      {"/x/conf", nullptr, "/x/conf/zelo/zelo.ini"},
+      {nullptr, "relative/home", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(user_settings_path(c.xdg_config_home, c.home), c.expected)
+        << (c.xdg_config_home ? c.xdg_config_home : "(unset)") << ", "
+        << (c.home ? c.home : "(unset)");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,16 @@ std::optional<std::string> read_display_number(int fd, double seconds) {
 }
 
 }  // namespace
+
+UnprivilegedUser unprivileged_user() {
+  if (::geteuid() != 0) return {::getuid(), ::getgid(), {}};
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  return {uid, gid,
+          {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+           "--clear-groups"}};
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env_changes) {

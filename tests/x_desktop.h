@@ -39,6 +39,15 @@ class ChildProcess {
   int ended_by_signal_ = 0;
 };
 
+// Whom the tests run a program as when permissions must hold: root writes past every one, so
+// under root that is nobody, through setpriv; otherwise the tests' own user, with no prefix.
+struct UnprivilegedUser {
+  uid_t uid;
+  gid_t gid;
+  std::vector<std::string> prefix;  // put before a program's argv
+};
+UnprivilegedUser unprivileged_user();
+
 class XDesktop {
  public:
   XDesktop();  // display() is empty when no server could be started

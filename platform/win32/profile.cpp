@@ -1,7 +1,7 @@
 // The private-profile (INI) reads and atomic, byte-preserving writes on POSIX files.
 #include "platform/win32/profile.h"
 
-#include "platform/crt/crt.h"
+#include "platform/win32/file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // One line of the file as offsets into its text.
 struct Line {
   std::size_t begin;        // first byte
-  std::size_t content_end;  // end of the text, before its CR LF or LF
+  std::size_t content_end;  // end of the text, before its CR LF, LF or lone CR
   std::size_t next;         // first byte of the following line
   bool terminated() const { return next > content_end; }
 };
@@ -48,19 +49,20 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Splits after the BOM, so the BOM is never part of the first line yet stays in the text.
+// Splits after the BOM, so the BOM is never part of the first line yet stays in the text. A
+// lone CR ends a line as CR LF and LF do, as Windows reads such files.
 std::vector<Line> split_lines(std::string_view text) {
   std::vector<Line> lines;
   std::size_t begin = text.starts_with(kBom) ? kBom.size() : 0;
   while (begin < text.size()) {
-    const std::size_t lf = text.find('\n', begin);
-    if (lf == std::string_view::npos) {
+    const std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
       lines.push_back({begin, text.size(), text.size()});
       break;
     }
-    const bool crlf = lf > begin && text[lf - 1] == '\r';
-    lines.push_back({begin, crlf ? lf - 1 : lf, lf + 1});
-    begin = lf + 1;
+    const bool crlf = text.substr(end, 2) == "\r\n";
+    lines.push_back({begin, end, end + (crlf ? 2 : 1)});
+    begin = lines.back().next;
   }
   return lines;
 }
@@ -131,10 +133,16 @@ Match find_key(std::string_view text, const std::vector<Line>& lines, std::strin
   return match;
 }
 
-// The whole file; empty for a missing file, nothing when it exists but cannot be read.
+// The whole file; empty for a missing file, nothing when it exists but cannot be read or is
+// no regular file (a pipe would block the reader for ever).
 std::optional<std::string> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   ssize_t n;
@@ -148,16 +156,60 @@ std::optional<std::string> read_file(const std::string& path) {
   return text;
 }
 
-// The value as both reads see it; nothing when the file, section or key is missing.
-std::optional<std::string> find_value(const char* section, const char* key, const char* file_name) {
-  if (section == nullptr || key == nullptr || file_name == nullptr) return std::nullopt;
-  const std::optional<std::string> text = read_file(file_name);
+// Profile files whose reads look in a user's file first, by their lexically normal path.
+std::map<std::string, std::string>& user_files() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+
+std::string normal_path(const char* file_name) {
+  return std::filesystem::path(file_name).lexically_normal().string();
+}
+
+// The files a read of `file_name` looks in, in order.
+std::vector<std::string> files_read_for(const char* file_name) {
+  const auto mapped = user_files().find(normal_path(file_name));
+  if (mapped == user_files().end()) return {file_name};
+  return {mapped->second, file_name};
+}
+
+std::optional<std::string> value_in_file(std::string_view section, std::string_view key,
+                                         const std::string& file) {
+  const std::optional<std::string> text = read_file(file);
   if (!text) return std::nullopt;
-  const Match match = find_key(*text, split_lines(*text), trim(section), trim(key));
+  const Match match = find_key(*text, split_lines(*text), section, key);
   if (!match.value_begin) return std::nullopt;
   const std::string_view raw =
       std::string_view(*text).substr(*match.value_begin, match.value_end - *match.value_begin);
   return std::string(unquote(raw));
+}
+
+struct Found {
+  std::string value;
+  std::string file;
+};
+
+// The value as both reads see it, from the first file that holds the key (a file that cannot
+// be read holds nothing); nothing when no file, section or key matches.
+std::optional<Found> find_value(const char* section, const char* key, const char* file_name) {
+  if (section == nullptr || key == nullptr || file_name == nullptr) return std::nullopt;
+  for (const std::string& file : files_read_for(file_name)) {
+    if (auto value = value_in_file(trim(section), trim(key), file)) return Found{*value, file};
+  }
+  return std::nullopt;
+}
+
+// Digits add up modulo 2^32 and a minus sign negates the sum, as Windows parses: "4294967297"
+// is 1 and "-4294967297" is 4294967295.
+UINT leading_integer(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  UINT sum = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    sum = sum * 10u + static_cast<UINT>(c - '0');
+  }
+  return negative ? 0u - sum : sum;
 }
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
@@ -169,25 +221,25 @@ bool writable(std::string_view section, std::string_view key, std::string_view v
          !has_line_break(section) && !has_line_break(key) && !has_line_break(value);
 }
 
+// New lines end as most lines of the file do; a lone CR counts as CR LF, which reads the same
+// and, unlike a lone CR, cannot join a LF after it into one line end.
 std::string dominant_line_ending(std::string_view text, const std::vector<Line>& lines) {
-  std::size_t crlf = 0;
+  std::size_t cr = 0;
   std::size_t lf = 0;
   for (const Line& line : lines) {
     if (!line.terminated()) continue;
-    ++(text[line.content_end] == '\r' ? crlf : lf);
+    ++(text[line.content_end] == '\r' ? cr : lf);
   }
-  return crlf > lf ? "\r\n" : "\n";
+  return cr > lf ? "\r\n" : "\n";
 }
 
 // Inserts whole lines after `anchor` (at the end of the text when there is none), first ending
-// the anchor line when it is the file's unterminated last line. A CR that ends such a line is
-// part of its text: a bare LF after it would turn it into a line ending, so it gets a CR LF.
+// the anchor line when it is the file's unterminated last line.
 std::string insert_after(std::string text, const Line* anchor, const std::string& new_lines,
                          const std::string& eol) {
   const std::size_t at = anchor ? anchor->next : text.size();
   const bool needs_break = anchor && !anchor->terminated();
-  const std::string line_break = text.ends_with('\r') ? "\r\n" : eol;
-  return text.insert(at, needs_break ? line_break + new_lines : new_lines);
+  return text.insert(at, needs_break ? eol + new_lines : new_lines);
 }
 
 std::string with_value(std::string text, std::string_view section, std::string_view key,
@@ -269,7 +321,9 @@ bool replace_file(const std::string& path, std::string_view contents, mode_t mod
   if (fd < 0) return false;
   const bool written = write_all(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (written && closed && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
   ::unlink(temp.c_str());
   return false;
 }
@@ -278,15 +332,21 @@ bool replace_file(const std::string& path, std::string_view contents, mode_t mod
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, INT default_value,
                            const char* file_name) {
-  const std::optional<std::string> value = find_value(section, key, file_name);
-  const INT result = value && !value->empty() ? atoi(value->c_str()) : default_value;
-  return static_cast<UINT>(result);
+  const std::optional<Found> found = find_value(section, key, file_name);
+  if (!found || found->value.empty()) return static_cast<UINT>(default_value);
+  return leading_integer(found->value);
 }
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* default_value,
                                std::string* value, const char* file_name) {
-  const std::optional<std::string> found = find_value(section, key, file_name);
-  *value = found ? *found : (default_value ? default_value : "");
+  const std::optional<Found> found = find_value(section, key, file_name);
+  if (found) {
+    *value = found->value;
+  } else {
+    std::string_view fallback = default_value ? default_value : "";
+    while (!fallback.empty() && is_blank(fallback.back())) fallback.remove_suffix(1);
+    *value = fallback;
+  }
   return static_cast<DWORD>(value->size());
 }
 
@@ -298,11 +358,29 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   const std::string_view section_name = trim(section);
   const std::string_view key_name = trim(key);
   if (!writable(section_name, key_name, value)) return false;
-  const std::string path = resolved_path(file_name);
+  const std::string path = resolved_path(private_profile_write_path(file_name).c_str());
   const std::optional<std::string> text = read_file(path);
   if (!text) return false;
   const std::string updated = with_value(*text, section_name, key_name, value);
   return updated == *text || replace_file(path, updated, permission_bits(path));
+}
+
+void map_private_profile(const char* file_name, const char* user_file_name) {
+  if (file_name == nullptr) return;
+  if (user_file_name == nullptr || user_file_name[0] == '\0') {
+    user_files().erase(normal_path(file_name));
+  } else {
+    user_files()[normal_path(file_name)] = user_file_name;
+  }
+}
+
+std::string private_profile_write_path(const char* file_name) {
+  return file_name ? files_read_for(file_name).front() : std::string();
+}
+
+std::string private_profile_source(const char* section, const char* key, const char* file_name) {
+  const std::optional<Found> found = find_value(section, key, file_name);
+  return found ? found->file : std::string();
 }
 
 }  // namespace zelo

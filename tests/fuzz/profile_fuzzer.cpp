@@ -2,7 +2,7 @@
 // write then a read returns the value written and leaves every other line as it was.
 //
 // What "every other line" means here. The file is an optional UTF-8 BOM followed by lines, each
-// ending at a LF; its terminator is that LF or the CR LF before it, and any other CR is text.
+// ending at its terminator: a CR LF, a LF or a lone CR.
 // A successful write makes exactly one of these changes, and every other line keeps its bytes
 // and its place, duplicates of the changed line included:
 //   - the first matching key line of the first matching section is rewritten after its first
@@ -53,7 +53,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   if (text.starts_with(bom)) text.remove_prefix(bom.size());
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    std::size_t end = std::min(text.find_first_of("\r\n"), text.size() - 1) + 1;
+    if (text.substr(end - 1, 2) == "\r\n") ++end;
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end);
   }
@@ -62,7 +63,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 std::string_view terminator(std::string_view line) {
   if (line.ends_with("\r\n")) return "\r\n";
-  return line.ends_with('\n') ? "\n" : "";
+  if (line.ends_with('\n')) return "\n";
+  return line.ends_with('\r') ? "\r" : "";
 }
 
 // Section and key names found in the file, so writes often meet existing keys, plus fresh ones.
