@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_object.h"
+#include "platform/win32/screen_cover.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/x_window.h"
 
@@ -20,6 +21,7 @@ struct HWND__ {
   SDL_Window* sdl = nullptr;
   WNDPROC procedure = nullptr;
   std::unique_ptr<XWindowWatch> borrowed;  // set when the X window is someone else's
+  std::unique_ptr<ScreenCover> cover;      // set while the window covers the X screen
 };
 
 namespace {
@@ -128,9 +130,16 @@ void end_lost_borrowed_windows() {
   for (HWND window : lost) DestroyWindow(window);
 }
 
+void keep_screens_covered() {
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->cover) window->cover->poll();
+  }
+}
+
 void pump_events() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   end_lost_borrowed_windows();
+  keep_screens_covered();
   SDL_Event event;
   while (SDL_PollEvent(&event)) translate(event);
 }
@@ -177,6 +186,15 @@ void sdl_drawable_size(HWND window, int* width, int* height) {
   else SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
+void cover_screen(HWND window) {
+  if (!alive(window) || window->borrowed) return;
+  window->cover = ScreenCover::open(window->sdl);
+  if (!window->cover) {
+    SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window->sdl);
+  }
+}
+
 bool sdl_video_ready() { return start_video(); }
 
 void use_offscreen_windows() { offscreen_requested = true; }
@@ -216,7 +234,7 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, in
   if (found == window_classes.end() || !start_video()) return nullptr;
   SDL_Window* sdl = make_sdl_window(title, x, y, width, height);
   if (sdl == nullptr) return nullptr;
-  HWND window = new HWND__{sdl, found->second, std::move(window_to_borrow)};
+  HWND window = new HWND__{sdl, found->second, std::move(window_to_borrow), nullptr};
   windows_by_sdl_id[SDL_GetWindowID(sdl)] = window;
   window->procedure(window, WM_CREATE, 0, 0);
   return window;
@@ -234,6 +252,7 @@ BOOL DestroyWindow(HWND window) {
   if (!alive(window)) return false;
   window->procedure(window, WM_DESTROY, 0, 0);
   windows_by_sdl_id.erase(SDL_GetWindowID(window->sdl));
+  window->cover.reset();  // the keyboard and pointer go back before the window goes
   SDL_DestroyWindow(window->sdl);  // leaves a borrowed X window in place
   delete window;
   return true;
