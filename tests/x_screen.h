@@ -12,6 +12,7 @@ namespace zelo::test {
 
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Area&) const = default;
 };
 
 // The area's pixels as the server holds them, counted by colour; 0 when it cannot be read.
