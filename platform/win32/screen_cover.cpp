@@ -13,16 +13,6 @@ namespace {
 // wants the top or the focus as much.
 constexpr std::chrono::milliseconds patience_between_tries{500};
 
-struct ScreenSize {
-  int width = 0, height = 0;
-};
-
-ScreenSize size_of(Display* display, Window root) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, root, &attributes)) return {};
-  return {attributes.width, attributes.height};
-}
-
 bool may_act_again(std::chrono::steady_clock::time_point* last) {
   const auto now = std::chrono::steady_clock::now();
   if (now - *last < patience_between_tries) return false;
@@ -39,13 +29,13 @@ std::unique_ptr<ScreenCover> ScreenCover::open(SDL_Window* window) {
   Display* sdl_display = info.info.x11.display;
   const Window x_window = info.info.x11.window;
   Connection watch(XOpenDisplay(DisplayString(sdl_display)), XCloseDisplay);
-  XWindowAttributes attributes{};
-  if (!watch || !XGetWindowAttributes(sdl_display, x_window, &attributes)) return nullptr;
-  const Window root = attributes.root;
+  XWindowAttributes window_attributes{}, screen{};
+  if (!watch || !XGetWindowAttributes(sdl_display, x_window, &window_attributes)) return nullptr;
+  const Window root = window_attributes.root;
   // Watched before the window is placed, so no change of the screen's size goes unseen.
   XSelectInput(watch.get(), root, StructureNotifyMask);
   XSelectInput(watch.get(), x_window, VisibilityChangeMask);
-  const ScreenSize screen = size_of(watch.get(), root);
+  if (!XGetWindowAttributes(watch.get(), root, &screen)) return nullptr;
 
   XSetWindowAttributes unmanaged{};
   unmanaged.override_redirect = True;
