@@ -68,6 +68,17 @@ HWND window_of_event(Uint32 sdl_window_id) {
   return it == windows_by_sdl_id.end() ? nullptr : it->second;
 }
 
+// SDL names no window for keys that arrive while it thinks no window of its own has the focus,
+// as between a window manager taking the focus and the covering window taking it back. X only
+// sends SDL keys for its own windows, so there they belong to the window covering the screen.
+HWND window_of_key(Uint32 sdl_window_id) {
+  if (sdl_window_id != 0) return window_of_event(sdl_window_id);
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->cover) return window;
+  }
+  return nullptr;
+}
+
 LPARAM point_param(int x, int y) {
   return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
 }
@@ -91,10 +102,10 @@ void post_text(HWND window, const char* utf8) {
 void translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_TEXTINPUT:
-      post_text(window_of_event(event.text.windowID), event.text.text);
+      post_text(window_of_key(event.text.windowID), event.text.text);
       break;
     case SDL_KEYDOWN:
-      post(window_of_event(event.key.windowID), WM_KEYDOWN, static_cast<WPARAM>(event.key.keysym.sym));
+      post(window_of_key(event.key.windowID), WM_KEYDOWN, static_cast<WPARAM>(event.key.keysym.sym));
       break;
     case SDL_MOUSEMOTION:
       post(window_of_event(event.motion.windowID), WM_MOUSEMOVE, 0, point_param(event.motion.x, event.motion.y));
