@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "gl_device.h"
 
 namespace zelo::test {
@@ -214,6 +216,60 @@ TEST_F(DeviceTest, ResetResizesTheBackBufferAndKeepsTheRenderStates) {
   EXPECT_EQ(w, 32u);
   EXPECT_EQ(h, 16u);
   EXPECT_EQ(rgba.size(), 32u * 16u * 4u);
+}
+
+// What Present left in the window: its own framebuffer, read on the device's context (an
+// offscreen window keeps it after the swap), rows from the top.
+std::vector<Rgb> window_pixels(int width, int height) {
+  std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(width) * height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  std::vector<Rgb> pixels;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = &bottom_up[(static_cast<std::size_t>(y) * width + x) * 4];
+      pixels.push_back({p[0], p[1], p[2]});
+    }
+  }
+  return pixels;
+}
+
+TEST_F(DeviceTest, PresentStretchesTheBackBufferOverTheWholeWindow) {
+  struct Case {
+    const char* name;
+    UINT back_width, back_height;
+    // Columns of the window that must be the left half's colour and the right half's; those
+    // between are the filter's blend of the two.
+    int last_left, first_right;
+  } cases[] = {
+      {"half the window's size, stretched", width / 2, height / 2, 30, 33},
+      {"the window's size, copied exactly", width, height, 31, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = c.back_width;
+    parameters.BackBufferHeight = c.back_height;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    ASSERT_EQ(device->Reset(&parameters), S_OK);
+    const D3DRECT right_half{static_cast<LONG>(c.back_width / 2), 0,
+                             static_cast<LONG>(c.back_width), static_cast<LONG>(c.back_height)};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, blue, 1.0f, 0);
+    device->Clear(1, &right_half, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+
+    const std::vector<Rgb> shown = window_pixels(width, height);
+    int wrong = 0;
+    for (int y = 0; y < static_cast<int>(height); ++y) {
+      for (int x = 0; x < static_cast<int>(width); ++x) {
+        const Rgb& p = shown[static_cast<std::size_t>(y) * width + x];
+        if (x <= c.last_left) wrong += p != Rgb{0, 0, 255};
+        if (x >= c.first_right) wrong += p != Rgb{255, 255, 255};
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels of the window not the colour of their half";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,23 +12,17 @@
 #include "png_image.h"
 #include "temp_dir.h"
 #include "x_desktop.h"
+#include "x_screen.h"
 
 // Last: Xlib's macros (None, Bool, Status) would rewrite names in the headers above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace zelo::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr Rgb sky = {0, 0, 255}, hair = {0, 190, 180};  // the clear colour; the fixture figure's
 constexpr double patience = 60;                         // seconds; sanitizer builds start slowly
 constexpr double prompt = 15;  // seconds for an ending nothing delays, even under the sanitizers
-
-struct Area {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 class EmbedTest : public ::testing::Test {
  protected:
@@ -69,35 +62,10 @@ class EmbedTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(args, env);
   }
 
-  // The area's pixels as the server holds them, counted by colour.
-  int count(Window w, const Area& a, const Rgb& colour) {
-    XImage* image = XGetImage(display, w, a.x, a.y, a.width, a.height, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
-    int n = 0;
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        n += Rgb{static_cast<int>((p & image->red_mask) >> 16),
-                 static_cast<int>((p & image->green_mask) >> 8),
-                 static_cast<int>(p & image->blue_mask)} == colour;
-      }
-    }
-    XDestroyImage(image);
-    return n;
-  }
-
   // The show is in the area: a tenth of it sky, and figures standing on the floor.
   bool shows_the_show(Window w, const Area& a) {
-    return count(w, a, sky) > a.width * a.height / 10 && count(w, a, hair) > 20;
-  }
-
-  bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(patience);
-    while (Clock::now() < deadline) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return count_colour(display, w, a, sky) > a.width * a.height / 10 &&
+           count_colour(display, w, a, hair) > 20;
   }
 
   // Ends the show as a daemon does; it must end at once and cleanly.
@@ -128,14 +96,16 @@ TEST_F(EmbedTest, DrawsIntoTheWindowItIsGivenAndFollowsItsSize) {
     XClearWindow(display, window);  // what an earlier case drew stays until then
     XSync(display, False);
     auto show = run(c.args, c.env);
-    EXPECT_TRUE(eventually([&] { return shows_the_show(window, {0, 0, width, height}); }))
+    EXPECT_TRUE(
+        eventually([&] { return shows_the_show(window, {0, 0, width, height}); }, patience))
         << show->errors();
     // The owner makes the window larger: the new strip fills with the show as well.
     width += 100;
     height += 50;
     XResizeWindow(display, window, width, height);
     XSync(display, False);
-    EXPECT_TRUE(eventually([&] { return shows_the_show(window, {200, 0, width - 200, height}); }));
+    EXPECT_TRUE(eventually(
+        [&] { return shows_the_show(window, {200, 0, width - 200, height}); }, patience));
     end_show(*show);
 
     XWindowAttributes after{};
@@ -149,9 +119,9 @@ TEST_F(EmbedTest, DrawsIntoTheWindowItIsGivenAndFollowsItsSize) {
 TEST_F(EmbedTest, RootDrawsOnTheWholeScreenAtItsSize) {
   auto show = run({"-root"});
   // Left of the test's own window, which stays white: only the root is drawn.
-  EXPECT_TRUE(eventually([&] { return shows_the_show(root, {0, 0, 500, 768}); }))
+  EXPECT_TRUE(eventually([&] { return shows_the_show(root, {0, 0, 500, 768}); }, patience))
       << show->errors();
-  EXPECT_EQ(count(window, {0, 0, 200, 150}, {255, 255, 255}), 200 * 150);
+  EXPECT_EQ(count_colour(display, window, {0, 0, 200, 150}, {255, 255, 255}), 200 * 150);
   end_show(*show);
 
   // A capture into the root writes frames at the root's size, not the capture's default.
@@ -177,7 +147,7 @@ TEST_F(EmbedTest, EndsCleanlyWhenItsWindowIsDestroyed) {
     SCOPED_TRACE(c.name);
     const Window doomed = make_window();
     auto show = run({"--window-id", hex(doomed)});
-    ASSERT_TRUE(eventually([&] { return shows_the_show(doomed, {0, 0, 200, 150}); }))
+    ASSERT_TRUE(eventually([&] { return shows_the_show(doomed, {0, 0, 200, 150}); }, patience))
         << show->errors();
     XDestroyWindow(display, doomed);
     XSync(display, False);

@@ -479,18 +479,27 @@ bool GlDevice::waits_for_refresh() const {
 HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
   submit_recorded();
-  int width = 0, height = 0;
-  context_->drawable_size(&width, &height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, static_cast<GLint>(parameters_.BackBufferWidth),
-                    static_cast<GLint>(parameters_.BackBufferHeight), 0, 0, width, height,
-                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  blit_to_window();
   context_->swap();
   // A capture on the virtual clock has no display to keep pace with: it draws flat out.
   if (waits_for_refresh() && !virtual_time_on()) pacer_.frame_presented();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   return S_OK;
+}
+
+// Without rectangles D3D9 stretches the whole back buffer onto the whole client area, whatever
+// size the window has by now (a window manager's, a screen's new size): linear filtering when
+// the sizes differ, an exact copy when they match.
+void GlDevice::blit_to_window() {
+  int width = 0, height = 0;
+  context_->drawable_size(&width, &height);
+  const auto back_width = static_cast<GLint>(parameters_.BackBufferWidth);
+  const auto back_height = static_cast<GLint>(parameters_.BackBufferHeight);
+  const GLenum filter = width == back_width && height == back_height ? GL_NEAREST : GL_LINEAR;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, back_width, back_height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    filter);
 }
 
 HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {

@@ -78,6 +78,7 @@ class GlDevice final : public IDirect3DDevice9 {
   // that changes that state or reads the back buffer.
   void submit_recorded();
   void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count);
+  void blit_to_window();
 
   std::shared_ptr<GlContext> context_;
   PresentPacer pacer_;

@@ -46,12 +46,7 @@ double GlContext::refresh_rate() const {
   return mode.refresh_rate;
 }
 
-void GlContext::cover_desktop() {
-  if (SDL_Window* sdl = sdl_window_of(window_)) {
-    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowWindow(sdl);
-  }
-}
+void GlContext::cover_desktop() { cover_screen(window_); }
 
 void GlContext::drawable_size(int* width, int* height) {
   sdl_drawable_size(window_, width, height);

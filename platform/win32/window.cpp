@@ -14,6 +14,7 @@
 
 #include "platform/win32/gdi_object.h"
 #include "platform/win32/resource.h"
+#include "platform/win32/screen_cover.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/x_window.h"
 
@@ -23,6 +24,7 @@ struct HWND__ {
   SDL_Window* sdl = nullptr;
   WNDPROC procedure = nullptr;
   std::unique_ptr<XWindowWatch> borrowed;  // set when the X window is someone else's
+  std::unique_ptr<ScreenCover> cover;      // set while the window covers the X screen
 };
 
 namespace {
@@ -74,6 +76,17 @@ HWND window_of_event(Uint32 sdl_window_id) {
   return it == windows_by_sdl_id.end() ? nullptr : it->second;
 }
 
+// SDL names no window for keys that arrive while it thinks no window of its own has the focus,
+// as between a window manager taking the focus and the covering window taking it back. X only
+// sends SDL keys for its own windows, so there they belong to the window covering the screen.
+HWND window_of_key(Uint32 sdl_window_id) {
+  if (sdl_window_id != 0) return window_of_event(sdl_window_id);
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->cover) return window;
+  }
+  return nullptr;
+}
+
 LPARAM point_param(int x, int y) {
   return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
 }
@@ -97,10 +110,10 @@ void post_text(HWND window, const char* utf8) {
 void translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_TEXTINPUT:
-      post_text(window_of_event(event.text.windowID), event.text.text);
+      post_text(window_of_key(event.text.windowID), event.text.text);
       break;
     case SDL_KEYDOWN:
-      post(window_of_event(event.key.windowID), WM_KEYDOWN, static_cast<WPARAM>(event.key.keysym.sym));
+      post(window_of_key(event.key.windowID), WM_KEYDOWN, static_cast<WPARAM>(event.key.keysym.sym));
       break;
     case SDL_MOUSEMOTION:
       post(window_of_event(event.motion.windowID), WM_MOUSEMOVE, 0, point_param(event.motion.x, event.motion.y));
@@ -136,9 +149,16 @@ void end_lost_borrowed_windows() {
   for (HWND window : lost) DestroyWindow(window);
 }
 
+void keep_screens_covered() {
+  for (const auto& [id, window] : windows_by_sdl_id) {
+    if (window->cover) window->cover->poll();
+  }
+}
+
 void pump_events() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   end_lost_borrowed_windows();
+  keep_screens_covered();
   SDL_Event event;
   while (SDL_PollEvent(&event)) translate(event);
 }
@@ -199,6 +219,15 @@ void sdl_drawable_size(HWND window, int* width, int* height) {
   else SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
+void cover_screen(HWND window) {
+  if (!alive(window) || window->borrowed) return;
+  window->cover = ScreenCover::open(window->sdl);
+  if (!window->cover) {
+    SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window->sdl);
+  }
+}
+
 bool sdl_video_ready() { return start_video(); }
 
 void use_offscreen_windows() { offscreen_requested = true; }
@@ -239,7 +268,7 @@ HWND CreateWindowExA(DWORD, const char* class_name, const char* title, DWORD, in
   SDL_Window* sdl = make_sdl_window(title, x, y, width, height);
   if (sdl == nullptr) return nullptr;
   if (!window_to_borrow) set_icon(sdl, found->second.icon);  // a borrowed window keeps its own
-  HWND window = new HWND__{sdl, found->second.procedure, std::move(window_to_borrow)};
+  HWND window = new HWND__{sdl, found->second.procedure, std::move(window_to_borrow), nullptr};
   windows_by_sdl_id[SDL_GetWindowID(sdl)] = window;
   window->procedure(window, WM_CREATE, 0, 0);
   return window;
@@ -257,6 +286,7 @@ BOOL DestroyWindow(HWND window) {
   if (!alive(window)) return false;
   window->procedure(window, WM_DESTROY, 0, 0);
   windows_by_sdl_id.erase(SDL_GetWindowID(window->sdl));
+  window->cover.reset();  // the keyboard and pointer go back before the window goes
   SDL_DestroyWindow(window->sdl);  // leaves a borrowed X window in place
   delete window;
   return true;
