@@ -1,5 +1,4 @@
 // D3DX textures from image files: texel placement and byte order, and files that cannot be read.
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include "image_headers.h"
 #include "memory_device.h"
 #include "platform/d3dx9/texture.h"
 #include "temp_dir.h"
 
 namespace zelo {
 namespace {
+
+using test::bmp_header;
+using test::put_le;
+using test::tga_header;
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -34,32 +38,6 @@ std::string write_png(const test::TempDir& dir) {
   const std::string path = dir.file("image.png");
   stbi_write_png(path.c_str(), 2, 2, 4, rgba.data(), 2 * 4);
   return path;
-}
-
-// TGA and BMP headers store their fields little-endian.
-void put_le(std::string& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// 24 bits a texel, no alpha; a negative height stores the rows top first.
-std::string bmp_header(std::int32_t width, std::int32_t height, std::uint32_t pixel_bytes) {
-  std::string bytes = "BM";
-  put_le(bytes, 14 + 40 + pixel_bytes, 4), put_le(bytes, 0, 4), put_le(bytes, 14 + 40, 4);
-  put_le(bytes, 40, 4), put_le(bytes, static_cast<std::uint32_t>(width), 4);
-  put_le(bytes, static_cast<std::uint32_t>(height), 4), put_le(bytes, 1, 2), put_le(bytes, 24, 2);
-  put_le(bytes, 0, 4), put_le(bytes, pixel_bytes, 4);
-  put_le(bytes, 2835, 4), put_le(bytes, 2835, 4), put_le(bytes, 0, 4), put_le(bytes, 0, 4);
-  return bytes;
-}
-
-// Uncompressed, 32 bits a texel.
-std::string tga_header(std::uint16_t width, std::uint16_t height) {
-  std::string bytes;
-  put_le(bytes, 0, 1), put_le(bytes, 0, 1), put_le(bytes, 2, 1);
-  bytes.append(5, '\0');  // no colour map
-  put_le(bytes, 0, 2), put_le(bytes, 0, 2), put_le(bytes, width, 2), put_le(bytes, height, 2);
-  put_le(bytes, 32, 1), put_le(bytes, 8, 1);
-  return bytes;
 }
 
 // Rows stored bottom first, each padded to four bytes.
@@ -85,18 +63,11 @@ std::string write_numbered_png(const test::TempDir& dir, const std::string& name
   return path;
 }
 
-// A valid 1 x 1 PNG whose header then claims another size; stb skips chunk checksums, so the
-// claim is what it reads.
+// A valid 1 x 1 PNG whose header then claims another size.
 std::string write_png_claiming(const test::TempDir& dir, std::uint32_t width,
                                std::uint32_t height) {
   write_numbered_png(dir, "tiny.png", 1, 1);
-  std::string bytes = dir.read("tiny.png");
-  const std::size_t ihdr_size_at = 8 + 4 + 4;  // signature, chunk length, chunk type
-  for (int i = 0; i < 4; ++i) {
-    bytes[ihdr_size_at + i] = static_cast<char>(width >> (24 - 8 * i));
-    bytes[ihdr_size_at + 4 + i] = static_cast<char>(height >> (24 - 8 * i));
-  }
-  return dir.write("claiming.png", bytes);
+  return dir.write("claiming.png", test::png_claiming(dir.read("tiny.png"), width, height));
 }
 
 TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
@@ -160,7 +131,8 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
 
 
 // stb decodes whatever size a header declares and the device may hold 16384 a side, so a bad
-// file could cost gigabytes and seconds; such files are refused before anything is decoded.
+// file could cost gigabytes and seconds; such files are refused before anything is decoded
+// (bench/texture_bench.cpp times the refusals).
 TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
   test::TempDir dir;
   constexpr HRESULT too_large = D3DERR_OUTOFVIDEOMEMORY;
@@ -184,11 +156,8 @@ TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
     test::MemoryDevice device;
     int sentinel = 0;
     auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), c.refused_with)
         << c.what;
-    // Generous for a refused header; decoding the largest of these takes seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
     EXPECT_EQ(texture, nullptr) << c.what;
     EXPECT_TRUE(device.textures.empty()) << c.what;
   }
