@@ -113,6 +113,8 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
       dir.write("text.png", "not an image at all\n"),
       dir.write("cut.png", whole.substr(0, whole.size() / 2)),
       dir.write("empty.bmp", ""),
+      // 16 bits a channel: the decoder swaps their bytes and overruns its buffer adding alpha.
+      dir.write("deep.pgm", "P5\n2 1\n65535\n\x01\x02\x03\x04"),
   };
   test::MemoryDevice device;
   for (const std::string& path : paths) {

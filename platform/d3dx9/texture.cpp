@@ -22,6 +22,17 @@ bool fits_texture(int side) {
   return magnitude <= largest_texture_side;
 }
 
+// stb 2.27 reads a 16-bit PNM with its bytes swapped, and past the end of its buffer when it
+// adds channels, as it does for every such file here: they are refused.
+bool is_16_bit_pnm(std::FILE* file) {
+  const long start = std::ftell(file);
+  char magic[2] = {};
+  const bool pnm = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'P' &&
+                   (magic[1] == '5' || magic[1] == '6');
+  std::fseek(file, start, SEEK_SET);
+  return pnm && stbi_is_16_bit_from_file(file) != 0;
+}
+
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -45,6 +56,7 @@ RgbaImage decode_rgba(const char* file) {
     image.too_large = true;
     return image;
   }
+  if (is_16_bit_pnm(in.get())) return image;
   image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
   return image;
 }
