@@ -104,6 +104,62 @@ TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
   }
 }
 
+const std::string hdr_header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+
+// Appends what stb_image_write writes.
+void append(void* bytes, void* data, int size) {
+  static_cast<std::string*>(bytes)->append(static_cast<const char*>(data), std::size_t(size));
+}
+
+std::string jpeg_of(int width, int height) {
+  const std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0x60);
+  std::string jpeg;
+  stbi_write_jpg_to_func(append, &jpeg, width, height, 3, rgb.data(), 90);
+  return jpeg;
+}
+
+// A comment segment right after the start of the image, holding what looks like a table of far
+// too many codes: only a table segment counts.
+std::string jpeg_with_table_lookalike() {
+  const std::string lookalike =
+      "\xFF\xC4" + std::string("\x00\x13\x00", 3) + std::string(16, '\x11');
+  const std::string comment = "\xFF\xFE" + std::string(1, '\0') +
+                              static_cast<char>(2 + lookalike.size());  // its length, big-endian
+  const std::string jpeg = jpeg_of(16, 16);
+  return jpeg.substr(0, 2) + comment + lookalike + jpeg.substr(2);
+}
+
+std::string hdr_of(int width, int height) {
+  const std::vector<float> rgb(std::size_t(width) * std::size_t(height) * 3, 0.5f);
+  std::string hdr;
+  stbi_write_hdr_to_func(append, &hdr, width, height, 3, rgb.data());
+  return hdr;
+}
+
+// The formats the decoder is watched over for, in their ordinary forms.
+TEST(Texture, ImagesOfEveryGuardedFormatLoad) {
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    UINT width;
+  } cases[] = {
+      {"jpeg", dir.write("plain.jpg", jpeg_of(16, 16)), 16},
+      {"jpeg with a comment like a table", dir.write("comment.jpg", jpeg_with_table_lookalike()),
+       16},
+      {"run-length hdr", dir.write("runs.hdr", hdr_of(16, 2)), 16},
+      {"flat hdr", dir.write("flat.hdr", hdr_of(4, 2)), 4},
+      {"8-bit ppm", dir.write("plain.ppm", "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06"), 2},
+  };
+  for (const auto& c : cases) {
+    test::MemoryDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), S_OK) << c.what;
+    EXPECT_EQ(device.textures[0]->width, c.width) << c.what;
+    texture->Release();
+  }
+}
+
 TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
   test::TempDir dir;
   const std::string png = write_png(dir);
@@ -115,6 +171,8 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
       dir.write("empty.bmp", ""),
       // 16 bits a channel: the decoder swaps their bytes and overruns its buffer adding alpha.
       dir.write("deep.pgm", "P5\n2 1\n65535\n\x01\x02\x03\x04"),
+      // A run-length row cut short: the decoder would read the missing runs forever.
+      dir.write("cut.hdr", hdr_header + std::string("-Y 1 +X 8\n\x02\x02\x00\x08", 14)),
   };
   test::MemoryDevice device;
   for (const std::string& path : paths) {

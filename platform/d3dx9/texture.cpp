@@ -10,6 +10,8 @@
 
 #include <stb/stb_image.h>
 
+#include "platform/d3dx9/stb_guard.h"
+
 namespace zelo {
 namespace {
 
@@ -20,17 +22,6 @@ static_assert(std::int64_t{largest_texture_side} * largest_texture_side * 4 <= I
 bool fits_texture(int side) {
   const std::int64_t magnitude = side < 0 ? -std::int64_t{side} : side;
   return magnitude <= largest_texture_side;
-}
-
-// stb 2.27 reads a 16-bit PNM with its bytes swapped, and past the end of its buffer when it
-// adds channels, as it does for every such file here: they are refused.
-bool is_16_bit_pnm(std::FILE* file) {
-  const long start = std::ftell(file);
-  char magic[2] = {};
-  const bool pnm = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'P' &&
-                   (magic[1] == '5' || magic[1] == '6');
-  std::fseek(file, start, SEEK_SET);
-  return pnm && stbi_is_16_bit_from_file(file) != 0;
 }
 
 struct CloseFile {
@@ -50,13 +41,14 @@ RgbaImage decode_rgba(const char* file) {
   RgbaImage image;
   const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
   if (in == nullptr) return image;
+  // Before stb reads anything: it reads a JPEG's tables even to tell its size.
+  if (!stb_reads_safely(in.get())) return image;
   int channels = 0;
   if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;
   if (!fits_texture(image.width) || !fits_texture(image.height)) {
     image.too_large = true;
     return image;
   }
-  if (is_16_bit_pnm(in.get())) return image;
   image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
   return image;
 }
