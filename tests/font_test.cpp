@@ -74,7 +74,9 @@ float pen_after(const char* face, const std::string& text) {
   if (font != nullptr) {
     RECT rect{0, 0, 500, 100};
     font->DrawTextA((text + "|").c_str(), -1, &rect, DT_SINGLELINE, 0xFFFFFFFF);
-    if (!device.user_draws.empty()) pen = quads_of(device.user_draws.back(), 0xFFFFFFFF).back().x0;
+    std::vector<Quad> quads;
+    if (!device.user_draws.empty()) quads = quads_of(device.user_draws.back(), 0xFFFFFFFF);
+    if (!quads.empty()) pen = quads.back().x0;
     font->Release();
   }
   DeleteObject(gdi);

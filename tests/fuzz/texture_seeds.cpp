@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     for (int channels = 1; channels <= 4; ++channels) {
       const fs::path path = dir / ("c" + std::to_string(channels) + writer.suffix);
       const auto t = texels(writer.width, writer.height, channels);
-      ok &= written(writer.write(path.c_str(), writer.width, writer.height, channels, t.data()) != 0,
-                    path);
+      const int result = writer.write(path.c_str(), writer.width, writer.height, channels, t.data());
+      ok &= written(result != 0, path);
     }
   }
   const auto flat = radiance(2, 2), runs = radiance(16, 2);
