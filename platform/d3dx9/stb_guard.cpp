@@ -27,13 +27,6 @@ bool at_end(std::FILE* file) {
   return false;
 }
 
-bool starts_with(std::FILE* file, const char* magic) {
-  for (const char* m = magic; *m != '\0'; ++m) {
-    if (std::getc(file) != static_cast<unsigned char>(*m)) return false;
-  }
-  return true;
-}
-
 // JPEG. Segment by segment up to the first scan, as stb walks them, skipping stray bytes
 // between. From the first scan on stb follows the entropy-coded data, where a marker may turn up
 // anywhere, so every FF C4 there is checked as a table segment; coded data never holds one, since
@@ -142,9 +135,8 @@ bool hdr_runs_end(std::FILE* file) {
 // such file here, it converts them as 8-bit ones, reading past the end of its buffer.
 bool pnm_is_8_bit(std::FILE* file) {
   const long start = std::ftell(file);
-  if (!starts_with(file, "P")) return true;
-  const int kind = std::getc(file);
-  if (kind != '5' && kind != '6') return true;
+  const int p = std::getc(file), kind = std::getc(file);
+  if (p != 'P' || (kind != '5' && kind != '6')) return true;
   std::fseek(file, start, SEEK_SET);
   return stbi_is_16_bit_from_file(file) == 0;
 }
