@@ -1,6 +1,7 @@
 // Fuzz target: D3DXCreateTextureFromFileA on a fuzzed image file, through the loader's public
-// function alone. Any bytes give either one texture no larger than the loader's bound, which
-// the caller then owns alone, or a refusal that leaves no texture behind.
+// function. Any bytes give either one texture no larger than the loader's bound, which the caller
+// then owns alone, or a refusal that leaves no texture behind. stb's header reader, behind the
+// loader's own guard, only keeps very large images out of the runs.
 #include <stb/stb_image.h>
 
 #include <cstddef>
