@@ -29,11 +29,11 @@ bool at_end(std::FILE* file) {
 
 // JPEG. Segment by segment up to the first scan, as stb walks them, skipping stray bytes
 // between. From the first scan on stb follows the entropy-coded data, where a marker may turn up
-// anywhere, so every FF C4 there is checked as a table segment; coded data never holds one, since
-// its FF bytes are always followed by 00.
+// anywhere, so every FF C4 and FF DA there is read as a table or scan segment; coded data never
+// holds one, since its FF bytes are always followed by 00.
 constexpr int no_marker = -1;
 constexpr int start_of_image = 0xD8, end_of_image = 0xD9, start_of_scan = 0xDA;
-constexpr int huffman_tables = 0xC4;
+constexpr int huffman_tables = 0xC4, progressive_frame = 0xC2;
 
 // A marker is FF, any number of fill FFs, then its code; anything else is a stray byte.
 int get_marker(std::FILE* file) {
@@ -43,50 +43,99 @@ int get_marker(std::FILE* file) {
   return c;
 }
 
-// The tables of a DHT segment whose length field is next, read as stb reads them.
-bool tables_fit(std::FILE* file) {
-  int left = get16be(file) - 2;
-  while (left > 0) {
-    const int kind = get8(file);
-    if (kind >> 4 > 1 || (kind & 15) > 3) return true;  // stb refuses the segment here
-    int codes = 0;
-    for (int length = 0; length < 16; ++length) codes += get8(file);
-    if (codes > 256) return false;
-    std::fseek(file, codes, SEEK_CUR);
-    left -= 17 + codes;
-  }
-  return true;
-}
+// Two faults: a table of more than 256 codes, written past stb's table with the file's bytes;
+// and a scan decoding with a table no segment has defined yet, which stb reads from memory it
+// never cleared, indexing far outside its tables.
+class JpegTables {
+ public:
+  explicit JpegTables(std::FILE* file) : file_(file) {}
 
-bool tables_fit_at(std::FILE* file) {
-  const long segment = std::ftell(file);
-  const bool fit = tables_fit(file);
-  std::fseek(file, segment, SEEK_SET);
-  return fit;
-}
-
-bool jpeg_tables_fit(std::FILE* file) {
-  if (get_marker(file) != start_of_image) return true;
-  for (;;) {
-    const int marker = get_marker(file);
-    if (marker == no_marker) {
-      if (at_end(file)) return true;
-      continue;
+  bool safe() {
+    if (get_marker(file_) != start_of_image) return true;
+    for (;;) {
+      const int marker = get_marker(file_);
+      if (marker == no_marker) {
+        if (at_end(file_)) return true;
+        continue;
+      }
+      if (marker == end_of_image) return true;
+      if (marker == start_of_scan) return segment_safe(marker) && coded_data_safe();
+      if (!segment_safe(marker)) return false;
+      const int length = get16be(file_);
+      if (length < 2) return true;  // stb refuses the file
+      std::fseek(file_, length - 2, SEEK_CUR);
     }
-    if (marker == end_of_image) return true;
-    if (marker == start_of_scan) break;
-    if (marker == huffman_tables && !tables_fit_at(file)) return false;
-    const int length = get16be(file);
-    if (length < 2) return true;  // stb refuses the file
-    std::fseek(file, length - 2, SEEK_CUR);
   }
-  for (int c = get8(file); !at_end(file);) {
-    const int next = get8(file);
-    if (c == 0xFF && next == huffman_tables && !tables_fit_at(file)) return false;
-    c = next;
+
+ private:
+  bool coded_data_safe() {
+    for (int c = get8(file_); !at_end(file_);) {
+      const int next = get8(file_);
+      if (c == 0xFF && !segment_safe(next)) return false;
+      c = next;
+    }
+    return true;
   }
-  return true;
-}
+
+  // Reads the segment whose length field is next, then returns there.
+  bool segment_safe(int marker) {
+    if (marker == 0xC0 || marker == 0xC1 || marker == progressive_frame) {
+      progressive_ = marker == progressive_frame;
+    }
+    if (marker != huffman_tables && marker != start_of_scan) return true;
+    const long segment = std::ftell(file_);
+    const bool safe = marker == huffman_tables ? tables_fit() : scan_finds_its_tables();
+    std::fseek(file_, segment, SEEK_SET);
+    return safe;
+  }
+
+  bool tables_fit() {
+    int left = get16be(file_) - 2;
+    while (left > 0) {
+      const int kind = get8(file_);
+      const int table_class = kind >> 4, id = kind & 15;
+      if (table_class > 1 || id > 3) return true;  // stb refuses the segment here
+      int codes = 0;
+      for (int length = 0; length < 16; ++length) codes += get8(file_);
+      if (codes > 256) return false;
+      defined_[table_class][id] = true;
+      std::fseek(file_, codes, SEEK_CUR);
+      left -= 17 + codes;
+    }
+    return true;
+  }
+
+  // A sequential scan decodes with both tables of each component, a progressive one with the
+  // DC table on a first DC pass and the AC table on any AC pass.
+  bool scan_finds_its_tables() {
+    get16be(file_);
+    const int components = get8(file_);
+    if (components < 1 || components > 4) return true;  // stb refuses the file
+    int dc[4], ac[4];
+    for (int i = 0; i < components; ++i) {
+      get8(file_);  // the component's id
+      const int tables = get8(file_);
+      dc[i] = tables >> 4;
+      ac[i] = tables & 15;
+      if (dc[i] > 3 || ac[i] > 3) return true;  // stb refuses the file
+    }
+    const int spectral_start = get8(file_);
+    get8(file_);  // spectral end
+    const int approximation_high = get8(file_) >> 4;
+    const bool uses_dc = !progressive_ || (spectral_start == 0 && approximation_high == 0);
+    const bool uses_ac = !progressive_ || spectral_start != 0;
+    for (int i = 0; i < components; ++i) {
+      if ((uses_dc && !defined_[0][dc[i]]) || (uses_ac && !defined_[1][ac[i]])) return false;
+    }
+    return true;
+  }
+
+  std::FILE* file_;
+  bool defined_[2][4] = {};  // by class (DC, AC) and id
+  bool progressive_ = false;
+};
+
+bool jpeg_tables_safe(std::FILE* file) { return JpegTables(file).safe(); }
 
 // HDR. A line as stb reads one: up to a newline, at most 1023 characters kept.
 std::string hdr_line(std::FILE* file) {
@@ -146,7 +195,7 @@ bool pnm_is_8_bit(std::FILE* file) {
 bool stb_reads_safely(std::FILE* file) {
   const long start = std::ftell(file);
   bool safe = true;
-  for (bool (*check)(std::FILE*) : {jpeg_tables_fit, hdr_runs_end, pnm_is_8_bit}) {
+  for (bool (*check)(std::FILE*) : {jpeg_tables_safe, hdr_runs_end, pnm_is_8_bit}) {
     std::fseek(file, start, SEEK_SET);
     safe = safe && check(file);
   }
