@@ -134,14 +134,16 @@ TEST_F(EmbedTest, RootDrawsOnTheWholeScreenAtItsSize) {
 }
 
 // Daemons destroy their window when they unblank, often before the signal: the show ends as
-// quietly as a signal ends it, never with Xlib's complaint and exit code.
+// quietly as a signal ends it, never with Xlib's complaint and exit code. For the signal case the
+// show is stopped while the window goes and the signal is sent, so it meets both at once, with
+// the window certainly gone first.
 TEST_F(EmbedTest, EndsCleanlyWhenItsWindowIsDestroyed) {
   struct Case {
     const char* name;
     bool signal_follows;
   } cases[] = {
       {"the window alone", false},
-      {"the window, then SIGTERM", true},
+      {"the window, then SIGTERM before the show has seen either", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,11 +151,14 @@ TEST_F(EmbedTest, EndsCleanlyWhenItsWindowIsDestroyed) {
     auto show = run({"--window-id", hex(doomed)});
     ASSERT_TRUE(eventually([&] { return shows_the_show(doomed, {0, 0, 200, 150}); }, patience))
         << show->errors();
+    if (c.signal_follows) {
+      ASSERT_TRUE(show->pause()) << show->errors();
+    }
     XDestroyWindow(display, doomed);
     XSync(display, False);
     if (c.signal_follows) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       show->send_signal(SIGTERM);
+      show->resume();
     }
     EXPECT_EQ(show->wait(prompt), 0) << show->errors();
     EXPECT_EQ(show->errors(), "");

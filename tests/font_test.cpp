@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory_device.h"
+#include "pinned_fonts.h"
 #include "platform/d3dx9/font.h"
 #include "platform/win32/gdi_object.h"
 
@@ -60,34 +61,36 @@ std::vector<Quad> quads_of(const MemoryDevice::UserDraw& draw, D3DCOLOR color) {
   return quads;
 }
 
-TEST(GdiFont, DescriptionKeepsWhatWasAsked) {
-  const HFONT font = CreateFontA(-24, 7, 900, 450, 700, 1, 0, 1, DEFAULT_CHARSET, 3, 2, 5, 0x22,
-                                 "DejaVu Sans Mono");
-  LOGFONTA d;
-  ASSERT_TRUE(font_description(font, &d));
-  EXPECT_EQ(d.lfHeight, -24);
-  EXPECT_EQ(d.lfWidth, 7);
-  EXPECT_EQ(d.lfEscapement, 900);
-  EXPECT_EQ(d.lfOrientation, 450);
-  EXPECT_EQ(d.lfWeight, 700);
-  EXPECT_EQ(d.lfItalic, 1);
-  EXPECT_EQ(d.lfUnderline, 0);
-  EXPECT_EQ(d.lfStrikeOut, 1);
-  EXPECT_EQ(d.lfCharSet, DEFAULT_CHARSET);
-  EXPECT_EQ(d.lfOutPrecision, 3);
-  EXPECT_EQ(d.lfClipPrecision, 2);
-  EXPECT_EQ(d.lfQuality, 5);
-  EXPECT_EQ(d.lfPitchAndFamily, 0x22);
-  EXPECT_EQ(d.lfFaceName, "DejaVu Sans Mono");
-  EXPECT_TRUE(DeleteObject(font));
+using GdiFont = test::PinnedFontTest;
+using D3DXFont = test::PinnedFontTest;
 
-  const HFONT unnamed = make_font(16);
-  ASSERT_TRUE(font_description(unnamed, &d));
-  EXPECT_EQ(d.lfFaceName, "");
-  EXPECT_TRUE(DeleteObject(unnamed));
+// Where the pen stands after `text`: the left edge of the '|' drawn behind it.
+float pen_after(const char* face, const std::string& text) {
+  MemoryDevice device;
+  const HFONT gdi = make_font(24, FW_DONTCARE, face);
+  ID3DXFont* font = nullptr;
+  EXPECT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
+  float pen = -1;
+  if (font != nullptr) {
+    RECT rect{0, 0, 500, 100};
+    font->DrawTextA((text + "|").c_str(), -1, &rect, DT_SINGLELINE, 0xFFFFFFFF);
+    std::vector<Quad> quads;
+    if (!device.user_draws.empty()) quads = quads_of(device.user_draws.back(), 0xFFFFFFFF);
+    if (!quads.empty()) pen = quads.back().x0;
+    font->Release();
+  }
+  DeleteObject(gdi);
+  return pen;
 }
 
-TEST(GdiFont, RefusesWhatIsNotALiveFont) {
+// The face a GDI font names is the face drawn: in the monospaced face an 'i' moves the pen as far
+// as a 'W' does, in the default face it does not.
+TEST_F(GdiFont, TheFaceItNamesIsTheFaceDrawn) {
+  EXPECT_EQ(pen_after("DejaVu Sans Mono", "i"), pen_after("DejaVu Sans Mono", "W"));
+  EXPECT_LT(pen_after(nullptr, "i") + 5, pen_after(nullptr, "W"));
+}
+
+TEST_F(GdiFont, RefusesWhatIsNotALiveFont) {
   HGDIOBJ__ stock{HGDIOBJ__::Kind::stock_object, 0, {}};
   const HFONT deleted = make_font(16);
   ASSERT_TRUE(DeleteObject(deleted));
@@ -98,7 +101,7 @@ TEST(GdiFont, RefusesWhatIsNotALiveFont) {
   }
 }
 
-TEST(D3DXFont, FailsCleanlyOnBadArguments) {
+TEST_F(D3DXFont, FailsCleanlyOnBadArguments) {
   const HFONT good = make_font(24);
   const HFONT deleted = make_font(24);
   const HFONT too_tall = make_font(INT_MIN);
@@ -131,15 +134,16 @@ TEST(D3DXFont, FailsCleanlyOnBadArguments) {
 }
 
 // Positive heights are the cell, negative ones the em square (smaller than its cell), and 0 a
-// default; an unknown face falls back to what the system has.
-TEST(D3DXFont, HonoursTheRequestedHeight) {
+// default; an unknown face falls back to what the system has. DejaVu Sans has 2048 units to the
+// em, an ascender of 1901 and a descender of 483: at an em of 24 pixels, 22 + 6 rows.
+TEST_F(D3DXFont, HonoursTheRequestedHeight) {
   struct Case {
     int height;
     const char* face;
     int lowest, highest;
   };
-  for (const Case& c : {Case{24, nullptr, 23, 25}, Case{0, nullptr, 15, 17},
-                        Case{-24, nullptr, 25, 32}, Case{24, "No Such Face", 23, 25}}) {
+  for (const Case& c : {Case{24, nullptr, 24, 24}, Case{0, nullptr, 16, 16},
+                        Case{-24, nullptr, 28, 28}, Case{24, "No Such Face", 23, 25}}) {
     SCOPED_TRACE(std::to_string(c.height) + " " + (c.face ? c.face : "default face"));
     MemoryDevice device;
     const HFONT gdi = make_font(c.height, FW_DONTCARE, c.face);
@@ -156,9 +160,10 @@ TEST(D3DXFont, HonoursTheRequestedHeight) {
   }
 }
 
-class FontTest : public ::testing::Test {
+class FontTest : public test::PinnedFontTest {
  protected:
   void SetUp() override {
+    test::PinnedFontTest::SetUp();
     gdi = make_font(24);
     ASSERT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
     ASSERT_EQ(device.textures.size(), 1u);
@@ -282,8 +287,7 @@ TEST_F(FontTest, StatusLineIsOneDrawOfGlyphQuadsInTheRectangle) {
   EXPECT_LE(left, rect.left + 3);
   EXPECT_LE(top, rect.top + line / 4);
   EXPECT_LE(bottom, rect.top + line + 1);
-  EXPECT_GE(line, 23);
-  EXPECT_LE(line, 25);
+  EXPECT_EQ(line, 24);
 }
 
 // Clipping must give what drawing unclipped and then cutting at the rectangle gives, with the
@@ -396,7 +400,7 @@ TEST_F(FontTest, BeginAndEndRestoreTheStatesExactly) {
 
 // Weight and slant reach fontconfig: bold strokes put more ink in the atlas, and a slanted
 // upright stroke needs a wider box.
-TEST(D3DXFontStyle, BoldAndItalicChangeTheGlyphs) {
+TEST_F(D3DXFont, BoldAndItalicChangeTheGlyphs) {
   struct Looks {
     long ink = 0;
     float l_width = 0;

@@ -67,10 +67,12 @@ TEST(MusicPlayer, HoldsTheThreadsComApartmentForItsLifetime) {
 }
 
 // However the music is missing or broken, every call works, nothing ever counts as ended (so the
-// loop never restarts anything), and the show goes on.
+// loop never restarts anything), and the show goes on. Each case is polled for longer than the
+// tone would take to play, so a player that played it after all would be seen ending.
 TEST(MusicPlayer, WithoutPlayableMusicEveryCallWorksAndNothingEnds) {
   TempDir dir;
-  const std::string tone = test::write_tone(dir.file("tone.wav"), 0.2);
+  constexpr double tone_seconds = 0.2;
+  const std::string tone = test::write_tone(dir.file("tone.wav"), tone_seconds);
   struct Case {
     const char* what;
     std::string path;
@@ -89,9 +91,7 @@ TEST(MusicPlayer, WithoutPlayableMusicEveryCallWorksAndNothingEnds) {
     if (!c.audio_device) no_audio.emplace();
     MusicPlayer player(c.path);
     player.rewind_and_play();
-    for (int frame = 0; frame < 100; ++frame) {
-      ASSERT_FALSE(player.has_ended()) << c.what;
-    }
+    EXPECT_FALSE(test::wait_until([&] { return player.has_ended(); }, 3 * tone_seconds)) << c.what;
     player.rewind_and_play();
     EXPECT_FALSE(player.has_ended()) << c.what;
   }

@@ -1,7 +1,13 @@
 // RenderDevice: the presentation parameters, the fixed render states, the 16-bit depth buffer,
 // what happens without a usable window, and the status font drawing black text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "recording_device.h"
+#include "recording_direct3d.h"
 #include "render/render_device.h"
 #include "test_window.h"
 
@@ -14,20 +20,67 @@ class RenderDeviceTest : public ::testing::Test {
   HWND window = test_window.handle();
 };
 
-TEST_F(RenderDeviceTest, PresentsWithItsParametersAndFixedStates) {
+// Every field, so one set by mistake shows as well as one left out.
+std::vector<std::uint64_t> fields(const D3DPRESENT_PARAMETERS& p) {
+  return {p.BackBufferWidth,
+          p.BackBufferHeight,
+          p.BackBufferFormat,
+          p.BackBufferCount,
+          p.MultiSampleType,
+          p.MultiSampleQuality,
+          p.SwapEffect,
+          reinterpret_cast<std::uintptr_t>(p.hDeviceWindow),
+          static_cast<std::uint64_t>(p.Windowed),
+          static_cast<std::uint64_t>(p.EnableAutoDepthStencil),
+          p.AutoDepthStencilFormat,
+          p.Flags,
+          p.FullScreen_RefreshRateInHz,
+          p.PresentationInterval};
+}
+
+// What the device is created with: the back buffer in the display mode's format, any non-zero
+// windowed value passed on unchanged; the same parameters kept for Reset.
+TEST_F(RenderDeviceTest, CreatesTheDeviceWithThePresentationAskedFor) {
   for (unsigned windowed : {1u, 2u}) {
+    for (D3DFORMAT display : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+      SCOPED_TRACE("windowed " + std::to_string(windowed) + ", display format " +
+                   std::to_string(display));
+      test::RecordingDevice device;
+      std::vector<test::DeviceCreation> creations;
+      RenderDevice rd(window, 320, 200, windowed,
+                      new test::RecordingDirect3D(&device, display, &creations));
+      ASSERT_EQ(creations.size(), 1u);
+      const test::DeviceCreation& made = creations[0];
+      EXPECT_EQ(made.type, D3DDEVTYPE_HAL);
+      EXPECT_EQ(made.flags, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED);
+      EXPECT_EQ(made.focus_window, window);
+      D3DPRESENT_PARAMETERS want{};
+      want.BackBufferWidth = 320;
+      want.BackBufferHeight = 200;
+      want.BackBufferFormat = display;
+      want.BackBufferCount = 1;
+      want.SwapEffect = D3DSWAPEFFECT_DISCARD;
+      want.hDeviceWindow = window;
+      want.Windowed = static_cast<BOOL>(windowed);
+      want.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+      EXPECT_EQ(fields(made.parameters), fields(want));
+      EXPECT_EQ(fields(*rd.present_parameters()), fields(made.parameters));
+    }
+  }
+}
+
+// The real device: a back buffer of the size asked for, a depth surface, and the states every
+// scene relies on, as the device itself reports them.
+TEST_F(RenderDeviceTest, DrawsAtItsSizeWithTheFixedStates) {
+  for (unsigned windowed : {1u, 2u}) {
+    SCOPED_TRACE("windowed " + std::to_string(windowed));
     RenderDevice rd(window, 320, 200, windowed);
     ASSERT_NE(rd.device(), nullptr);
     EXPECT_TRUE(rd.has_depth_surface());
-    const D3DPRESENT_PARAMETERS& p = *rd.present_parameters();
-    EXPECT_EQ(p.BackBufferWidth, 320u);
-    EXPECT_EQ(p.BackBufferHeight, 200u);
-    EXPECT_EQ(p.BackBufferCount, 1u);
-    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
-    EXPECT_EQ(p.Windowed, static_cast<BOOL>(windowed));  // passed on unchanged
-    EXPECT_FALSE(p.EnableAutoDepthStencil);
-    EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_ONE);
-    EXPECT_EQ(p.hDeviceWindow, window);
+    UINT w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_EQ(rd.device()->read_back_buffer(&w, &h, &rgba), S_OK);
+    EXPECT_EQ(std::vector<UINT>({w, h}), std::vector<UINT>({320, 200}));
 
     struct Expected {
       D3DRENDERSTATETYPE state;
@@ -49,9 +102,10 @@ TEST_F(RenderDeviceTest, WithoutAWindowThereIsNoDeviceAndNothingBreaks) {
   EXPECT_FALSE(none.has_depth_surface());
 }
 
+// A window of no size yet is no reason for the show to have no device.
 TEST_F(RenderDeviceTest, AZeroSizeStillDrawsAndPresents) {
   RenderDevice rd(window, 0, 0, 1);
-  if (rd.device() == nullptr) GTEST_SKIP() << "no device at size 0 is also acceptable";
+  ASSERT_NE(rd.device(), nullptr);
   IDirect3DDevice9* d = rd.device();
   EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0), S_OK);
   EXPECT_EQ(d->BeginScene(), S_OK);

@@ -1,5 +1,4 @@
 // D3DX textures from image files: texel placement and byte order, and files that cannot be read.
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include "image_headers.h"
 #include "memory_device.h"
 #include "platform/d3dx9/texture.h"
 #include "temp_dir.h"
 
 namespace zelo {
 namespace {
+
+using test::bmp_header;
+using test::put_le;
+using test::tga_header;
 
 struct Rgba {
   std::uint8_t r, g, b, a;
@@ -34,32 +38,6 @@ std::string write_png(const test::TempDir& dir) {
   const std::string path = dir.file("image.png");
   stbi_write_png(path.c_str(), 2, 2, 4, rgba.data(), 2 * 4);
   return path;
-}
-
-// TGA and BMP headers store their fields little-endian.
-void put_le(std::string& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// 24 bits a texel, no alpha; a negative height stores the rows top first.
-std::string bmp_header(std::int32_t width, std::int32_t height, std::uint32_t pixel_bytes) {
-  std::string bytes = "BM";
-  put_le(bytes, 14 + 40 + pixel_bytes, 4), put_le(bytes, 0, 4), put_le(bytes, 14 + 40, 4);
-  put_le(bytes, 40, 4), put_le(bytes, static_cast<std::uint32_t>(width), 4);
-  put_le(bytes, static_cast<std::uint32_t>(height), 4), put_le(bytes, 1, 2), put_le(bytes, 24, 2);
-  put_le(bytes, 0, 4), put_le(bytes, pixel_bytes, 4);
-  put_le(bytes, 2835, 4), put_le(bytes, 2835, 4), put_le(bytes, 0, 4), put_le(bytes, 0, 4);
-  return bytes;
-}
-
-// Uncompressed, 32 bits a texel.
-std::string tga_header(std::uint16_t width, std::uint16_t height) {
-  std::string bytes;
-  put_le(bytes, 0, 1), put_le(bytes, 0, 1), put_le(bytes, 2, 1);
-  bytes.append(5, '\0');  // no colour map
-  put_le(bytes, 0, 2), put_le(bytes, 0, 2), put_le(bytes, width, 2), put_le(bytes, height, 2);
-  put_le(bytes, 32, 1), put_le(bytes, 8, 1);
-  return bytes;
 }
 
 // Rows stored bottom first, each padded to four bytes.
@@ -85,18 +63,11 @@ std::string write_numbered_png(const test::TempDir& dir, const std::string& name
   return path;
 }
 
-// A valid 1 x 1 PNG whose header then claims another size; stb skips chunk checksums, so the
-// claim is what it reads.
+// A valid 1 x 1 PNG whose header then claims another size.
 std::string write_png_claiming(const test::TempDir& dir, std::uint32_t width,
                                std::uint32_t height) {
   write_numbered_png(dir, "tiny.png", 1, 1);
-  std::string bytes = dir.read("tiny.png");
-  const std::size_t ihdr_size_at = 8 + 4 + 4;  // signature, chunk length, chunk type
-  for (int i = 0; i < 4; ++i) {
-    bytes[ihdr_size_at + i] = static_cast<char>(width >> (24 - 8 * i));
-    bytes[ihdr_size_at + 4 + i] = static_cast<char>(height >> (24 - 8 * i));
-  }
-  return dir.write("claiming.png", bytes);
+  return dir.write("claiming.png", test::png_claiming(dir.read("tiny.png"), width, height));
 }
 
 TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
@@ -133,6 +104,62 @@ TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
   }
 }
 
+const std::string hdr_header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+
+// Appends what stb_image_write writes.
+void append(void* bytes, void* data, int size) {
+  static_cast<std::string*>(bytes)->append(static_cast<const char*>(data), std::size_t(size));
+}
+
+std::string jpeg_of(int width, int height) {
+  const std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0x60);
+  std::string jpeg;
+  stbi_write_jpg_to_func(append, &jpeg, width, height, 3, rgb.data(), 90);
+  return jpeg;
+}
+
+// A comment segment right after the start of the image, holding what looks like a table of far
+// too many codes: only a table segment counts.
+std::string jpeg_with_table_lookalike() {
+  const std::string lookalike =
+      "\xFF\xC4" + std::string("\x00\x13\x00", 3) + std::string(16, '\x11');
+  const std::string comment = "\xFF\xFE" + std::string(1, '\0') +
+                              static_cast<char>(2 + lookalike.size());  // its length, big-endian
+  const std::string jpeg = jpeg_of(16, 16);
+  return jpeg.substr(0, 2) + comment + lookalike + jpeg.substr(2);
+}
+
+std::string hdr_of(int width, int height) {
+  const std::vector<float> rgb(std::size_t(width) * std::size_t(height) * 3, 0.5f);
+  std::string hdr;
+  stbi_write_hdr_to_func(append, &hdr, width, height, 3, rgb.data());
+  return hdr;
+}
+
+// The formats the decoder is watched over for, in their ordinary forms.
+TEST(Texture, ImagesOfEveryGuardedFormatLoad) {
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    UINT width;
+  } cases[] = {
+      {"jpeg", dir.write("plain.jpg", jpeg_of(16, 16)), 16},
+      {"jpeg with a comment like a table", dir.write("comment.jpg", jpeg_with_table_lookalike()),
+       16},
+      {"run-length hdr", dir.write("runs.hdr", hdr_of(16, 2)), 16},
+      {"flat hdr", dir.write("flat.hdr", hdr_of(4, 2)), 4},
+      {"8-bit ppm", dir.write("plain.ppm", "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06"), 2},
+  };
+  for (const auto& c : cases) {
+    test::MemoryDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), S_OK) << c.what;
+    EXPECT_EQ(device.textures[0]->width, c.width) << c.what;
+    texture->Release();
+  }
+}
+
 TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
   test::TempDir dir;
   const std::string png = write_png(dir);
@@ -142,6 +169,10 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
       dir.write("text.png", "not an image at all\n"),
       dir.write("cut.png", whole.substr(0, whole.size() / 2)),
       dir.write("empty.bmp", ""),
+      // 16 bits a channel: the decoder swaps their bytes and overruns its buffer adding alpha.
+      dir.write("deep.pgm", "P5\n2 1\n65535\n\x01\x02\x03\x04"),
+      // A run-length row cut short: the decoder would read the missing runs forever.
+      dir.write("cut.hdr", hdr_header + std::string("-Y 1 +X 8\n\x02\x02\x00\x08", 14)),
   };
   test::MemoryDevice device;
   for (const std::string& path : paths) {
@@ -160,7 +191,8 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
 
 
 // stb decodes whatever size a header declares and the device may hold 16384 a side, so a bad
-// file could cost gigabytes and seconds; such files are refused before anything is decoded.
+// file could cost gigabytes and seconds; such files are refused before anything is decoded
+// (bench/texture_bench.cpp times the refusals).
 TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
   test::TempDir dir;
   constexpr HRESULT too_large = D3DERR_OUTOFVIDEOMEMORY;
@@ -184,11 +216,8 @@ TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
     test::MemoryDevice device;
     int sentinel = 0;
     auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), c.refused_with)
         << c.what;
-    // Generous for a refused header; decoding the largest of these takes seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
     EXPECT_EQ(texture, nullptr) << c.what;
     EXPECT_TRUE(device.textures.empty()) << c.what;
   }

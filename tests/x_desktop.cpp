@@ -121,6 +121,18 @@ void ChildProcess::send_signal(int signal_number) {
   if (running()) ::kill(pid_, signal_number);
 }
 
+bool ChildProcess::pause() {
+  if (!running()) return false;
+  ::kill(pid_, SIGSTOP);
+  int status = 0;
+  if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+  if (WIFSTOPPED(status)) return true;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
+}
+
+void ChildProcess::resume() { send_signal(SIGCONT); }
+
 std::optional<int> ChildProcess::wait(double seconds) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (!exit_code_) {

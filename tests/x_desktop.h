@@ -25,6 +25,10 @@ class ChildProcess {
   bool running();
   // As a screen-saver daemon ends its module; nothing once the program has ended.
   void send_signal(int signal_number);
+  // Stops the program and returns once it has stopped, so what the test does next certainly
+  // happens before the program can act; false when it had already ended.
+  bool pause();
+  void resume();
   // The exit code once it has ended (-1 for a signal), or nothing if it still runs after `seconds`.
   std::optional<int> wait(double seconds);
   // The signal that ended it, once wait() has seen it end by one; 0 otherwise.

@@ -10,6 +10,8 @@
 
 #include <stb/stb_image.h>
 
+#include "platform/d3dx9/stb_guard.h"
+
 namespace zelo {
 namespace {
 
@@ -39,6 +41,8 @@ RgbaImage decode_rgba(const char* file) {
   RgbaImage image;
   const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
   if (in == nullptr) return image;
+  // Before stb reads anything: it reads a JPEG's tables even to tell its size.
+  if (!stb_reads_safely(in.get())) return image;
   int channels = 0;
   if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;
   if (!fits_texture(image.width) || !fits_texture(image.height)) {

@@ -11,8 +11,9 @@ namespace zelo {
 constexpr int largest_texture_side = 8192;
 
 // A relative name is resolved against the current directory, as written. E_FAIL for a file
-// that is not an image; D3DERR_OUTOFVIDEOMEMORY for one that declares more than
-// largest_texture_side texels a side, refused from its header before anything is decoded.
+// that is not an image or one the decoder would misread (stb_guard.h); D3DERR_OUTOFVIDEOMEMORY
+// for one that declares more than largest_texture_side texels a side, refused from its header
+// before anything is decoded.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
                                    IDirect3DTexture9** texture);
 
