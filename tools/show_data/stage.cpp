@@ -163,8 +163,6 @@ Mesh stage_sky() {
 
 Mesh stage_floor() {
   Mesh floor;
-  // First, so that where the far sky and the stage meet in the depth buffer the stage wins.
-  floor.add(stage_sky(), stage_sky_texture);
   const int tiles = 10;
   const float tile = 2.0f * stage_half_side / tiles;
   for (int i = 0; i < tiles; ++i) {
@@ -182,6 +180,9 @@ Mesh stage_floor() {
     const D3DXVECTOR3 a = corner[i], b = corner[(i + 1) % 4];
     floor.add(quad(a, b, {b.x, depth, b.z}, {a.x, depth, a.z}, {}), rim_texture);
   }
+  // Last, so the depth test passes over the sky wherever the stage already stands: on software
+  // GL a sphere behind every pixel is a third of the frame.
+  floor.add(stage_sky(), stage_sky_texture);
   return floor;
 }
 
