@@ -10,6 +10,8 @@
 
 #include <stb/stb_image.h>
 
+#include "platform/win32/file_names.h"
+
 namespace zelo {
 namespace {
 
@@ -37,7 +39,7 @@ struct RgbaImage {
 // from one open file, so the size checked is the size decoded.
 RgbaImage decode_rgba(const char* file) {
   RgbaImage image;
-  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
+  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(windows_file_name(file).c_str(), "rb"));
   if (in == nullptr) return image;
   int channels = 0;
   if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;

@@ -15,11 +15,15 @@ cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
   -DZELO_SHOW_DATA_DIR="$data_dir" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
-for target in number_file_fuzzer path_track_fuzzer profile_fuzzer; do
+# Each target with the longest input it is given: meshes need room for their vertex lists.
+for target_and_length in number_file_fuzzer:1024 path_track_fuzzer:1024 profile_fuzzer:1024 \
+    x_mesh_fuzzer:8192; do
+  target=${target_and_length%%:*}
+  max_len=${target_and_length##*:}
   corpus=$build_dir/corpus/$target
   log=$build_dir/$target.log
   mkdir -p "$corpus" "$build_dir/crashes"
-  if "$build_dir/$target" -runs="$runs" -max_len=1024 -timeout=10 \
+  if "$build_dir/$target" -runs="$runs" -max_len="$max_len" -timeout=10 \
        -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "$build_dir/seeds/$target" \
        >"$log" 2>&1; then
     echo "$target: $(grep -m1 'DONE' "$log" || tail -n 1 "$log")"
