@@ -1,15 +1,18 @@
-// D3DXCreateTextureFromFileA on stb_image: any image stb decodes, up to 8192 texels a side,
-// becomes one A8R8G8B8 level.
+// D3DXCreateTextureFromFileA on stb_image and our DDS reader: BMP, PNG, JPEG, TGA, HDR, PPM and
+// DDS images up to 8192 texels a side become one A8R8G8B8 level.
 #include "platform/d3dx9/texture.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <stb/stb_image.h>
 
+#include "platform/d3dx9/dds.h"
 #include "platform/win32/file_names.h"
 
 namespace zelo {
@@ -24,31 +27,40 @@ bool fits_texture(int side) {
   return magnitude <= largest_texture_side;
 }
 
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct RgbaImage {
-  std::unique_ptr<stbi_uc, void (*)(void*)> texels{nullptr, &stbi_image_free};
+  std::vector<std::uint8_t> texels;  // top row first; empty when not decoded
   int width = 0;
   int height = 0;
   bool too_large = false;  // the header declares more than largest_texture_side a side
 };
 
-// No texels when the file is not an image stb reads or is too large. Header and texels come
-// from one open file, so the size checked is the size decoded.
-RgbaImage decode_rgba(const char* file) {
+// Everything but DDS. The size is checked from the header before anything is decoded.
+RgbaImage decode_with_stb(const std::string& file) {
   RgbaImage image;
-  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(windows_file_name(file).c_str(), "rb"));
-  if (in == nullptr) return image;
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
+  if (file.size() > INT_MAX) return image;
+  const int size = static_cast<int>(file.size());
   int channels = 0;
-  if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;
+  if (stbi_info_from_memory(bytes, size, &image.width, &image.height, &channels) == 0)
+    return image;
   if (!fits_texture(image.width) || !fits_texture(image.height)) {
     image.too_large = true;
     return image;
   }
-  image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
+  const std::unique_ptr<stbi_uc, void (*)(void*)> texels(
+      stbi_load_from_memory(bytes, size, &image.width, &image.height, &channels, 4),
+      &stbi_image_free);
+  if (texels == nullptr || image.width <= 0 || image.height <= 0) return image;
+  image.texels.assign(texels.get(), texels.get() + std::size_t(image.width) * image.height * 4);
   return image;
+}
+
+RgbaImage decode_rgba(const char* name) {
+  const std::optional<std::string> file = read_windows_file(name);
+  if (!file) return {};
+  if (!is_dds(*file)) return decode_with_stb(*file);
+  DdsDecoding dds = decode_dds(*file, largest_texture_side);
+  return {std::move(dds.rgba), dds.width, dds.height, dds.too_large};
 }
 
 }  // namespace
@@ -61,7 +73,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   const RgbaImage image = decode_rgba(file);
   const int width = image.width, height = image.height;
   if (image.too_large) return D3DERR_OUTOFVIDEOMEMORY;
-  if (image.texels == nullptr || width <= 0 || height <= 0) return E_FAIL;
+  if (image.texels.empty() || width <= 0 || height <= 0) return E_FAIL;
 
   IDirect3DTexture9* made = nullptr;
   HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
@@ -78,8 +90,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   // Row 0 is the top of the image, where v = 0 samples; a texel is the DWORD 0xAARRGGBB
   // stored little-endian, so its bytes run B, G, R, A.
   for (int y = 0; y < height; ++y) {
-    const stbi_uc* in = image.texels.get() + std::size_t(y) * std::size_t(width) * 4;
-    auto* out = static_cast<stbi_uc*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
+    const std::uint8_t* in = image.texels.data() + std::size_t(y) * std::size_t(width) * 4;
+    auto* out = static_cast<std::uint8_t*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = in[2];
       out[1] = in[1];
