@@ -18,8 +18,16 @@ struct DataProblem {
   std::string message;
 };
 
+// What was read from one mesh file that loads: "1 mesh, 212 triangles, 2 materials; textures
+// found: zelo_t_palette.png".
+struct MeshSummary {
+  std::string file;  // as the show names it
+  std::string read;
+};
+
 struct DataCheckReport {
   std::vector<DataProblem> problems;
+  std::vector<MeshSummary> meshes;  // in the order the show loads them
   int files_checked = 0;
 
   bool show_can_start() const;
@@ -30,11 +38,13 @@ DataCheckReport check_show_data(const std::string& dir);
 
 // "zelo_m2.csv:17: warning: 29 fields, motion rows have 30".
 std::string describe(const DataProblem& problem);
+// "zelo_xb.x: read 1 mesh, 212 triangles, 2 materials; textures found: zelo_t_palette.png".
+std::string describe(const MeshSummary& mesh);
 // "2 errors, 1 warning in 48 files: the show cannot start".
 std::string summary(const DataCheckReport& report);
 
-// The whole --check run: one line per problem and the summary on `out`; the exit code, 0 when
-// the show can start and 1 when it cannot.
+// The whole --check run: one line per mesh file read, one per problem and the summary on `out`;
+// the exit code, 0 when the show can start and 1 when it cannot.
 int run_data_check(const std::string& dir, std::FILE* out);
 
 }  // namespace zelo

@@ -384,7 +384,7 @@ TEST(XFileTest, BrokenEncodingsAreRefusedWithTheirPlace) {
     EXPECT_EQ(load_bytes(c.file).result, E_FAIL);
     const XFileReading reading = read_x_file(c.file);
     EXPECT_TRUE(reading.contents.meshes.empty());
-    EXPECT_EQ(reading.problem.rfind(c.place, 0), 0u) << reading.problem;
+    EXPECT_EQ(reading.place.rfind(c.place, 0), 0u) << reading.place;
   }
 }
 

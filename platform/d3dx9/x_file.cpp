@@ -440,7 +440,8 @@ XFileReading read_x_file(std::string_view file) {
   try {
     body = decode_x_file(file);
   } catch (const XFileError& error) {
-    reading.problem = "byte " + std::to_string(error.offset()) + ": " + error.what();
+    reading.problem = error.what();
+    reading.place = "byte " + std::to_string(error.offset());
     return reading;
   }
   reading.contents.compressed = body.compressed;
@@ -451,7 +452,9 @@ XFileReading read_x_file(std::string_view file) {
     if (reading.contents.meshes.empty()) reading.problem = "no mesh in the file";
   } catch (const XFileError& error) {
     reading.contents.meshes.clear();
-    reading.problem = reader.tokens().describe_offset(error.offset()) + ": " + error.what();
+    reading.problem = error.what();
+    reading.place = reader.tokens().describe_offset(error.offset());
+    reading.line = reader.tokens().line_of(error.offset());
   }
   return reading;
 }

@@ -40,11 +40,13 @@ struct XFileContents {
   bool binary = false;
 };
 
-// What a read gives: the meshes, or the first problem, with its place ("line 12: ..." or
-// "byte 345: ..."). A file without a mesh is a problem.
+// What a read gives: the meshes, or the first problem and its place. A file without a mesh is a
+// problem.
 struct XFileReading {
   XFileContents contents;
   std::string problem;  // empty when the file was read
+  std::string place;    // "line 12" in a text file, "byte 345" otherwise (of the inflated data)
+  int line = 0;         // the line of a text file's problem; 0 for other files
 };
 
 XFileReading read_x_file(std::string_view file);

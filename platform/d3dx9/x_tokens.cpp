@@ -157,9 +157,13 @@ XToken XTokenizer::next() {
 
 std::string XTokenizer::describe_offset(std::size_t offset) const {
   if (body_.format == XFileFormat::binary) return "byte " + std::to_string(offset);
+  return "line " + std::to_string(line_of(offset));
+}
+
+int XTokenizer::line_of(std::size_t offset) const {
+  if (body_.format == XFileFormat::binary) return 0;
   const std::size_t end = std::min(offset, in_.size());
-  // The body starts on the header's line.
-  return "line " + std::to_string(1 + std::count(in_.begin(), in_.begin() + end, '\n'));
+  return 1 + static_cast<int>(std::count(in_.begin(), in_.begin() + end, '\n'));
 }
 
 XToken XTokenizer::read_text() {

@@ -69,6 +69,8 @@ class XTokenizer {
   XToken peek();
   // "line 12" for text, "byte 345" for binary (of the decompressed body for compressed files).
   std::string describe_offset(std::size_t offset) const;
+  // The line of a text body's offset (the header's line is 1); 0 for binary bodies.
+  int line_of(std::size_t offset) const;
 
  private:
   XToken read_text();
