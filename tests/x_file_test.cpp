@@ -12,9 +12,9 @@
 
 #include "memory_device.h"
 #include "platform/d3dx9/mesh.h"
+#include "platform/d3dx9/texture.h"
 #include "platform/d3dx9/x_file.h"
 #include "platform/d3dx9/x_tokens.h"
-#include "platform/win32/file_names.h"
 #include "temp_dir.h"
 #include "x_file_writer.h"
 
@@ -287,7 +287,7 @@ struct CorpusFile {
   const char* name;
   std::size_t triangles;  // as another reader (Assimp 5.2.5) counts them, where it reads the file
   std::size_t materials;
-  bool textures_resolve;  // every texture named exists, as Windows resolves names
+  bool textures_load;  // every texture named loads, its name resolved as on Windows
 };
 
 // Assimp's test models (BSD), and the DirectX SDK samples' (MIT): see LICENSE.* beside them.
@@ -311,10 +311,14 @@ TEST(XFileTest, EveryCorpusFileLoadsWithItsTrianglesAndTextures) {
     ASSERT_EQ(got.result, S_OK);
     EXPECT_EQ(got.indices.size() / 3, c.triangles);
     EXPECT_EQ(got.materials.size(), c.materials);
-    if (!c.textures_resolve) continue;
+    if (!c.textures_load) continue;
     for (const std::string& texture : got.textures) {
       if (texture.empty()) continue;
-      EXPECT_TRUE(std::filesystem::exists(windows_file_name(corpus_dir + texture))) << texture;
+      test::MemoryDevice device;
+      IDirect3DTexture9* made = nullptr;
+      EXPECT_EQ(D3DXCreateTextureFromFileA(&device, (corpus_dir + texture).c_str(), &made), S_OK)
+          << texture;
+      if (made != nullptr) made->Release();
     }
   }
 }

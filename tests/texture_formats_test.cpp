@@ -1,5 +1,5 @@
-// DDS textures: each pixel layout decoded texel for texel, a real DXT1 file held against another
-// decoder, and headers that must be refused before anything is decoded.
+// The image formats beyond PNG and BMP: DDS in each pixel layout texel for texel, a real DXT1 file
+// held against another decoder, DDS headers refused before anything is decoded; PPM and HDR.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,6 +17,7 @@
 namespace zelo {
 namespace {
 
+using namespace std::string_literals;
 using Rgba = std::array<std::uint8_t, 4>;
 
 constexpr std::uint32_t rgb = 0x40, alpha_pixels = 0x1, fourcc = 0x4, luminance = 0x20000;
@@ -100,7 +101,7 @@ std::vector<Rgba> rows_of(const std::vector<Rgba>& row, int rows) {
   return out;
 }
 
-TEST(DdsTest, EveryPixelLayoutDecodesTexelForTexel) {
+TEST(TextureFormatsTest, EveryPixelLayoutDecodesTexelForTexel) {
   const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
   const std::vector<std::uint8_t> white_block = dxt1_block(0xFFFF, 0xFFFF, {0, 0, 0, 0});
   // DXT3: four bits of alpha a texel, texel t holding t.
@@ -179,7 +180,7 @@ TEST(DdsTest, EveryPixelLayoutDecodesTexelForTexel) {
 
 // The DirectX SDK samples' seafloor texture (DXT1, 256 x 256, with mip levels), against the same
 // file decoded by ImageMagick: block decoders may round the two mixed colours differently.
-TEST(DdsTest, ARealDxt1FileMatchesAnotherDecoder) {
+TEST(TextureFormatsTest, ARealDxt1FileMatchesAnotherDecoder) {
   const std::string dir = std::string(ZELO_TEST_DATA) + "/x_corpus/";
   const Texels ours = load_texture(dir + "seafloor.dds");
   const Texels theirs = load_texture(dir + "seafloor_decoded_by_imagemagick.png");
@@ -195,7 +196,7 @@ TEST(DdsTest, ARealDxt1FileMatchesAnotherDecoder) {
   EXPECT_LE(worst, 1);
 }
 
-TEST(DdsTest, HeadersThatCannotBeReadAreRefusedBeforeDecoding) {
+TEST(TextureFormatsTest, HeadersThatCannotBeReadAreRefusedBeforeDecoding) {
   const Layout argb{rgb | alpha_pixels, "", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
   std::string wrong_header_size = dds_file(1, 1, argb, {0, 0, 0, 0});
   wrong_header_size[4] = 100;
@@ -223,8 +224,36 @@ TEST(DdsTest, HeadersThatCannotBeReadAreRefusedBeforeDecoding) {
   }
 }
 
+TEST(TextureFormatsTest, PpmAndHdrImagesLoadAndPpmsStbMisreadsAreRefused) {
+  // Radiance RGBE: 128 x 2^(129 - 136) is 1.0, full white once mapped to 8 bits; 0 is black.
+  std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
+  hdr += std::string("\x80\x80\x80\x81\x00\x00\x00\x00", 8);
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<Rgba> want;
+  } cases[] = {
+      {"image.ppm", "P6 # by hand\n2 1\n255\n\x10\x20\x30\xff\x00\x80"s,
+       {{0x10, 0x20, 0x30, 255}, {255, 0, 0x80, 255}}},
+      {"image.hdr", hdr, {{255, 255, 255, 255}, {0, 0, 0, 255}}},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Texels got = load_texture(dir.write(c.name, c.file));
+    ASSERT_EQ(got.result, S_OK);
+    EXPECT_EQ(got.texels, c.want);
+  }
+  // stb would show heap garbage: for the sixth byte of two texels when the file holds five, and
+  // for 16-bit channels.
+  const std::string short_ppm = cases[0].file.substr(0, cases[0].file.size() - 1);
+  const std::string wide_ppm = "P6 # made by hand\n1 1\n65535\n\xff\xff\x80\x00\x00\x00"s;
+  for (const std::string& refused : {short_ppm, wide_ppm})
+    EXPECT_EQ(load_texture(dir.write("refused.ppm", refused)).result, E_FAIL);
+}
+
 // A texture name written on Windows finds its file whatever the case of its letters.
-TEST(DdsTest, TextureNamesResolveAsOnWindows) {
+TEST(TextureFormatsTest, TextureNamesResolveAsOnWindows) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "Misc");
   dir.write("Misc/ground2.dds",
