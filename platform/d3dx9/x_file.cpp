@@ -94,9 +94,15 @@ class Reader {
 
   // ---- the grammar's small pieces
 
-  XToken next_value() {
+  // The next token that is not a separator: the text format's ',' and ';' carry no data.
+  XToken next_item() {
     XToken token = tokens_.next();
     while (token.kind == XTokenKind::separator) token = tokens_.next();
+    return token;
+  }
+
+  XToken next_value() {
+    const XToken token = next_item();
     if (token.kind != XTokenKind::integer && token.kind != XTokenKind::real)
       throw XFileError(token.offset, "expected a number");
     return token;
@@ -133,8 +139,7 @@ class Reader {
   }
 
   std::string read_string() {
-    XToken token = tokens_.next();
-    while (token.kind == XTokenKind::separator) token = tokens_.next();
+    const XToken token = next_item();
     if (token.kind != XTokenKind::string) throw XFileError(token.offset, "expected a string");
     return std::string(token.text);
   }
