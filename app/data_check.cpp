@@ -20,7 +20,9 @@
 #include "character/dancer_model.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/texture.h"
+#include "platform/d3dx9/x_file.h"
 #include "platform/dshow/dshow.h"
+#include "platform/win32/file_names.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window.h"
@@ -118,6 +120,10 @@ class CheckDevice {
   std::unique_ptr<RenderDevice> render_device_;
 };
 
+std::string counted(std::size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
 class DataChecker {
  public:
   explicit DataChecker(std::string dir) : dir_(std::move(dir)) {}
@@ -145,8 +151,18 @@ class DataChecker {
 
   // Counts the file and tells whether it can be read at all; reports it when it cannot.
   bool readable(const std::string& name, Severity severity, const std::string& fallback) {
+    return readable_at(name, path_of(name), severity, fallback);
+  }
+
+  // The same for a file named inside a data file, which the show finds as Windows would.
+  bool readable_as_on_windows(const std::string& name, Severity severity,
+                              const std::string& fallback) {
+    return readable_at(name, windows_file_name(path_of(name)), severity, fallback);
+  }
+
+  bool readable_at(const std::string& name, const std::string& path, Severity severity,
+                   const std::string& fallback) {
     report_.files_checked += 1;
-    const std::string path = path_of(name);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     std::string problem;
@@ -248,30 +264,67 @@ class DataChecker {
     }
   }
 
+  // What the reader makes of the file, with the first problem's place; then the load the show
+  // makes, whose materials name the textures.
   void check_mesh(IDirect3DDevice9* device, const std::string& name, const char* fallback) {
-    if (!readable(name, Severity::warning, fallback)) return;
+    if (!readable_as_on_windows(name, Severity::warning, fallback)) return;
+    const std::optional<std::string> file = read_windows_file(path_of(name));
+    const XFileReading reading = read_x_file(file.value_or(""));
+    if (!reading.problem.empty()) {
+      const std::string place = reading.line > 0 ? "" : reading.place + ": ";
+      add(Severity::warning, name, reading.line,
+          "does not load as a .x mesh (" + place + reading.problem + "); " + fallback);
+      return;
+    }
     ID3DXBuffer* materials = nullptr;
     ID3DXMesh* mesh = nullptr;
     DWORD count = 0;
     if (FAILED(D3DXLoadMeshFromXA(path_of(name).c_str(), D3DXMESH_VB_MANAGED, device, nullptr,
                                   &materials, nullptr, &count, &mesh))) {
-      add(Severity::warning, name, 0, std::string("does not load as a .x mesh; ") + fallback);
+      add(Severity::warning, name, 0,
+          std::string("does not load as a .x mesh (no triangle); ") + fallback);
       return;
     }
+    std::vector<std::string> textures;
     const auto* records = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
     for (DWORD i = 0; i < count; ++i) {
       const char* texture = records[i].pTextureFilename;
-      if (texture != nullptr && texture[0] != '\0') check_texture(device, texture, name);
+      if (texture == nullptr || texture[0] == '\0') continue;
+      textures.emplace_back(texture);
+      check_texture(device, texture, name);
     }
+    report_.meshes.push_back({name, what_was_read(reading.contents, count, textures)});
     materials->Release();
     mesh->Release();
+  }
+
+  // "2 meshes, 120 triangles, 3 materials; textures found: a.png; missing: b.png".
+  std::string what_was_read(const XFileContents& contents, DWORD materials,
+                            std::vector<std::string> textures) const {
+    std::size_t triangles = 0;
+    for (const XFileMesh& mesh : contents.meshes) triangles += mesh.triangle_count();
+    const std::size_t meshes = contents.meshes.size();
+    std::string text = std::to_string(meshes) + (meshes == 1 ? " mesh, " : " meshes, ") +
+                       counted(triangles, "triangle") + ", " + counted(materials, "material");
+    std::sort(textures.begin(), textures.end());
+    textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+    std::string found, missing;
+    for (const std::string& texture : textures) {
+      std::error_code ignored;
+      std::string& list =
+          fs::is_regular_file(windows_file_name(path_of(texture)), ignored) ? found : missing;
+      list += (list.empty() ? "" : ", ") + texture;
+    }
+    if (!found.empty()) text += "; textures found: " + found;
+    if (!missing.empty()) text += "; missing: " + missing;
+    return text;
   }
 
   // Each texture once, however many meshes name it.
   void check_texture(IDirect3DDevice9* device, const std::string& name, const std::string& mesh) {
     if (!textures_seen_.insert(name).second) return;
     const std::string fallback = "named by " + mesh + ", drawn untextured";
-    if (!readable(name, Severity::warning, fallback)) return;
+    if (!readable_as_on_windows(name, Severity::warning, fallback)) return;
     IDirect3DTexture9* texture = nullptr;
     const HRESULT loaded = D3DXCreateTextureFromFileA(device, path_of(name).c_str(), &texture);
     if (loaded == D3DERR_OUTOFVIDEOMEMORY) {
@@ -475,10 +528,6 @@ const char* severity_name(Severity severity) {
   return severity == Severity::error ? "error" : "warning";
 }
 
-std::string counted(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
 }  // namespace
 
 bool DataCheckReport::show_can_start() const {
@@ -509,11 +558,14 @@ std::string summary(const DataCheckReport& report) {
          (report.show_can_start() ? ": the show can start" : ": the show cannot start");
 }
 
+std::string describe(const MeshSummary& mesh) { return mesh.file + ": read " + mesh.read; }
+
 int run_data_check(const std::string& dir, std::FILE* out) {
   const DataCheckReport report = check_show_data(dir);
   for (const SettingSource& setting : report.settings) {
     std::fprintf(out, "%s\n", describe(setting).c_str());
   }
+  for (const MeshSummary& mesh : report.meshes) std::fprintf(out, "%s\n", describe(mesh).c_str());
   for (const DataProblem& problem : report.problems) {
     std::fprintf(out, "%s\n", describe(problem).c_str());
   }

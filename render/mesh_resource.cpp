@@ -1,5 +1,6 @@
-// Mesh loading and drawing. Texture names come from inside the file and are used as written,
-// relative to the current directory, which start-up sets to the program's directory.
+// Mesh loading and drawing. Texture names come from inside the file and are passed on as written;
+// the texture loader finds them as Windows would, relative to the current directory, which
+// start-up sets to the program's directory.
 #include "render/mesh_resource.h"
 
 #include "platform/d3dx9/texture.h"

@@ -1,6 +1,7 @@
 // The data check on the test show: silent on intact data, one line with file and line for each
 // kind of damage, an error only where the show cannot start, never a crash on files that are
 // empty, directories or random bytes; and the real program's exit code and summary.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -136,8 +137,15 @@ TEST_F(DataCheckTest, EachDamageIsOneLineWithFileAndLine) {
                               "cannot start", false},
       {"zelo_scc.csv", "", "zelo_scc.csv: error: is a directory, not a file; the show cannot "
                            "start", false},
-      {"zelo_xh.x", "xof 0303txt 0032\nMesh { 3;", "zelo_xh.x: warning: does not load as a .x "
-                                                   "mesh; this part is not drawn", true},
+      {"zelo_xh.x", "xof 0303txt 0032\nMesh { 3;", "zelo_xh.x:2: warning: does not load as a .x "
+                                                   "mesh (expected a number); this part is not "
+                                                   "drawn", true},
+      {"zelo_xh.x", std::string("xof 0303bin 0032\x99\x00", 18),
+       "zelo_xh.x: warning: does not load as a .x mesh (byte 0: unknown binary token 153); this "
+       "part is not drawn", true},
+      {"zelo_xh.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 0; }",
+       "zelo_xh.x: warning: does not load as a .x mesh (no triangle); this part is not drawn",
+       true},
       {"zelo_t_palette.png", "\x89PNG\r\n", "zelo_t_palette.png: warning: does not load as an "
                                             "image; named by zelo_xb.x, drawn untextured", true},
       {"zelo_t_palette.png", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\x20\x01\0\x20\0", 18),
@@ -230,7 +238,35 @@ TEST_F(DataCheckTest, EveryFileEmptyOrADirectoryIsReportedWithoutACrash) {
   }
 }
 
+// A user's own part: a file of several meshes whose texture names were written on Windows.
+TEST_F(DataCheckTest, EachMeshFileSaysWhatWasReadAndWhichTexturesAreMissing) {
+  const std::string quad = "4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4; 0,1,2,3;; ";
+  dir.write("zelo_xh.x",
+            "xof 0303txt 0032\nMesh { " + quad +
+                "MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+                "TextureFilename { \"Textures\\Face.PNG\"; } } Material { 1;1;1;1;; 0; "
+                "0;0;0;; 0;0;0;; TextureFilename { \"lost.png\"; } } } }\nMesh { " + quad + "}\n");
+  fs::create_directory(dir.path() / "textures");
+  fs::copy_file(dir.path() / "zelo_t_palette.png", dir.path() / "textures" / "face.png");
+  const DataCheckReport report = check_show_data(data());
+  const auto head = std::find_if(report.meshes.begin(), report.meshes.end(),
+                                 [](const MeshSummary& m) { return m.file == "zelo_xh.x"; });
+  ASSERT_NE(head, report.meshes.end());
+  EXPECT_EQ(describe(*head),
+            "zelo_xh.x: read 2 meshes, 4 triangles, 3 materials; textures found: "
+            "Textures\\Face.PNG; missing: lost.png");
+  EXPECT_EQ(lines(report), std::vector<std::string>{"lost.png: warning: missing; named by "
+                                                    "zelo_xh.x, drawn untextured"});
+}
+
 class DataCheckProgram : public DataCheckTest {};
+
+// What the check printed after its 21 lines of meshes read.
+std::string after_the_meshes(const std::string& out) {
+  std::size_t at = 0;
+  for (int line = 0; line < 21 && at != std::string::npos; ++line) at = out.find('\n', at) + 1;
+  return at == std::string::npos ? "" : out.substr(at);
+}
 
 TEST_F(DataCheckProgram, ExitCodeSaysWhetherTheShowCanStart) {
   const std::string settings =
@@ -242,14 +278,19 @@ TEST_F(DataCheckProgram, ExitCodeSaysWhetherTheShowCanStart) {
       "[ss] mp3 = music.wav (zelo.ini)\n";
   const ProgramResult intact = run_zelo({"--check", "--dir", data()});
   EXPECT_EQ(intact.exit_code, 0) << intact.out << intact.err;
-  EXPECT_EQ(intact.out, settings + "0 errors, 0 warnings in 44 files: the show can start\n");
+  ASSERT_TRUE(intact.out.starts_with(
+      settings +
+      "zelo_xb.x: read 1 mesh, 12 triangles, 1 material; textures found: zelo_t_palette.png\n"))
+      << intact.out;
+  EXPECT_EQ(after_the_meshes(intact.out.substr(settings.size())),
+            "0 errors, 0 warnings in 44 files: the show can start\n");
 
   dir.write("zelo_m2.csv", "1\n1,2\n");
   dir.write("zelo_scc.csv", "");
   const ProgramResult broken = run_zelo({"--check", "--dir", data()});
   EXPECT_EQ(broken.exit_code, 1);
-  EXPECT_EQ(broken.out,
-            settings +
+  ASSERT_TRUE(broken.out.starts_with(settings)) << broken.out;
+  EXPECT_EQ(after_the_meshes(broken.out.substr(settings.size())),
             "zelo_m2.csv:2: warning: 2 fields, motion rows have 30\n"
             "zelo_scc.csv: error: is empty; the show cannot start\n"
             "1 error, 1 warning in 44 files: the show cannot start\n");

@@ -131,7 +131,7 @@ class MeshTest : public ::testing::Test {
   DWORD material_count = 0;
 };
 
-// The .x importer mirrors z, reverses winding and flips v; none of that may survive the load.
+// Left-handed data stays left-handed: no mirrored z, reversed winding or flipped v.
 TEST_F(MeshTest, TriangleArrivesExactlyAsWritten) {
   ASSERT_EQ(load(ZELO_MESH_DATA("triangle.x")), S_OK);
   EXPECT_EQ(mesh->GetFVF(), D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
@@ -147,17 +147,19 @@ TEST_F(MeshTest, TriangleArrivesExactlyAsWritten) {
     const std::string what = "corner " + std::to_string(k);
     expect_vec(got[k].position, want[k].position, what);
     expect_vec(got[k].normal, want[k].normal, what);
-    // v goes through 1 - (1 - v) in float inside Assimp, so it may lose its last bit.
-    EXPECT_NEAR(got[k].u, want[k].u, 1e-6f) << what;
-    EXPECT_NEAR(got[k].v, want[k].v, 1e-6f) << what;
+    EXPECT_EQ(got[k].u, want[k].u) << what;
+    EXPECT_EQ(got[k].v, want[k].v) << what;
   }
 }
 
+// D3DX's default: diffuse and specular 0.5 grey with alpha 0, everything else 0.
 TEST_F(MeshTest, FileWithoutMaterialsGetsOneDefaultMaterial) {
   ASSERT_EQ(load(ZELO_MESH_DATA("triangle.x")), S_OK);
   ASSERT_EQ(material_count, 1u);
   EXPECT_EQ(material(0).pTextureFilename, nullptr);
-  EXPECT_GT(material(0).MatD3D.Diffuse.a, 0.0f);
+  D3DMATERIAL9 want{};
+  want.Diffuse = want.Specular = {0.5f, 0.5f, 0.5f, 0.0f};
+  EXPECT_EQ(std::memcmp(&material(0).MatD3D, &want, sizeof want), 0);
   const std::vector<D3DXATTRIBUTERANGE> table = attribute_table();
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].AttribId, 0u);
@@ -351,7 +353,7 @@ TEST_F(MeshTest, UnreadableFilesFailWithEveryOutputEmpty) {
     const char* name;
     const char* contents;
   } cases[] = {
-      {"obj_text.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},  // Assimp could read it as OBJ
+      {"obj_text.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},  // another format's mesh
       {"empty.x", ""},
       {"no_faces.x",
        "xof 0303txt 0032\nMesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;; 0; }\n"},
@@ -371,10 +373,9 @@ TEST_F(MeshTest, UnreadableFilesFailWithEveryOutputEmpty) {
   EXPECT_EQ(materials, nullptr);
 }
 
-// Assimp 5.2 trusts these counts and indices: it crashed on the material lists, the normal index
-// and the empty face, read past its arrays on the position index and the short face of normals,
-// and reserved gigabytes for the count.
-TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsThem) {
+// Counts and indices that do not hold are refused where they are read: nothing is read past an
+// array, and a count allocates nothing before its data is there.
+TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefused) {
   const std::string triangle =
       "xof 0303txt 0032\nMesh M {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n";
   const std::string material = "Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }";
@@ -399,8 +400,8 @@ TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsT
       {"mesh cut off in its faces", triangle + " 2;\n 3;0,1,2;,\n"},
       {"braces nested past any frame hierarchy",
        "xof 0303txt 0032\n" + std::string(100000, '{') + std::string(100000, '}')},
-      {"binary", std::string("xof 0303bin 0032\x1f\x00\x01\x00", 20)},
-      {"compressed", "xof 0303bzip0032\x10\x20\x30\x40"},
+      {"binary cut off in a name", std::string("xof 0303bin 0032\x1f\x00\x01\x00", 20)},
+      {"compressed, declaring a gigabyte", "xof 0303bzip0032\x10\x20\x30\x40"},
       {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
   };
   test::TempDir dir;
@@ -410,8 +411,7 @@ TEST_F(MeshTest, MeshesWhoseCountsOrIndicesDoNotHoldAreRefusedBeforeAssimpReadsT
   }
 }
 
-// The check walks the whole object tree: templates, frames, comments and material references
-// pass through to Assimp as before.
+// Templates, frames, comments and material references in one small file.
 TEST_F(MeshTest, TemplatesFramesAndMaterialReferencesStillLoad) {
   test::TempDir dir;
   const std::string file =
@@ -441,8 +441,6 @@ TEST_F(MeshTest, DeviceRefusingABufferFailsTheLoadAndFreesTheOther) {
   }
 }
 
-// Kept apart: Assimp 5.2 leaks its partial parse of a .x file that ends mid-object, and
-// LeakSanitizer reports that here (not a leak of ours: the device count still returns to 0).
 TEST_F(MeshTest, TruncatedFileFailsWithEveryOutputEmpty) {
   test::TempDir dir;
   std::ifstream in(ZELO_MESH_DATA("triangle.x"), std::ios::binary);

@@ -1,4 +1,5 @@
-// D3DX meshes on Assimp: a .x file becomes one indexed triangle list with one subset per material.
+// D3DX meshes: every mesh of a .x file merged into one indexed triangle list, one subset per
+// material.
 #include "platform/d3dx9/mesh.h"
 
 #include <algorithm>
@@ -6,21 +7,17 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
-#include "platform/d3dx9/x_file_check.h"
+#include "platform/d3dx9/x_file.h"
+#include "platform/win32/file_names.h"
 
 namespace zelo {
 namespace {
@@ -215,59 +212,22 @@ class Mesh final : public ID3DXMesh {
   std::vector<D3DXATTRIBUTERANGE> table_;
 };
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> file_bytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-D3DCOLORVALUE color(const aiMaterial& material, const char* key, unsigned type, unsigned index,
-                    float missing_alpha) {
-  aiColor4D c(0.0f, 0.0f, 0.0f, missing_alpha);
-  material.Get(key, type, index, c);  // three-component colours read with alpha 1
-  return {c.r, c.g, c.b, c.a};
-}
-
-D3DMATERIAL9 to_d3d(const aiMaterial& material) {
-  D3DMATERIAL9 out{};
-  out.Diffuse = color(material, AI_MATKEY_COLOR_DIFFUSE, 1.0f);
-  float opacity = 1.0f;
-  if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) out.Diffuse.a = opacity;
-  out.Ambient = color(material, AI_MATKEY_COLOR_AMBIENT, 0.0f);
-  out.Specular = color(material, AI_MATKEY_COLOR_SPECULAR, 1.0f);
-  out.Emissive = color(material, AI_MATKEY_COLOR_EMISSIVE, 1.0f);
-  material.Get(AI_MATKEY_SHININESS, out.Power);
-  return out;
-}
-
-std::string diffuse_texture(const aiMaterial& material) {
-  aiString name;
-  if (material.Get(AI_MATKEY_TEXTURE_DIFFUSE(0), name) != AI_SUCCESS) return {};
-  return std::string(name.C_Str(), name.length);
-}
-
 // One block: the D3DXMATERIAL records, then the texture names they point at.
-ID3DXBuffer* make_materials(const aiScene& scene) {
-  std::vector<D3DXMATERIAL> records;
-  std::vector<std::string> names;
-  for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
-    records.push_back({to_d3d(*scene.mMaterials[m]), nullptr});
-    names.push_back(diffuse_texture(*scene.mMaterials[m]));
-  }
-  std::size_t size = records.size() * sizeof(D3DXMATERIAL);
-  for (const std::string& name : names) size += name.empty() ? 0 : name.size() + 1;
+ID3DXBuffer* make_materials(const std::vector<XFileMaterial>& materials) {
+  std::size_t size = materials.size() * sizeof(D3DXMATERIAL);
+  for (const XFileMaterial& m : materials) size += m.texture.empty() ? 0 : m.texture.size() + 1;
   auto* buffer = new Buffer(size);
   auto* bytes = static_cast<char*>(buffer->GetBufferPointer());
-  char* text = bytes + records.size() * sizeof(D3DXMATERIAL);
-  for (std::size_t m = 0; m < records.size(); ++m) {
-    if (!names[m].empty()) {
-      std::memcpy(text, names[m].c_str(), names[m].size() + 1);
-      records[m].pTextureFilename = text;
-      text += names[m].size() + 1;
+  char* text = bytes + materials.size() * sizeof(D3DXMATERIAL);
+  for (std::size_t m = 0; m < materials.size(); ++m) {
+    D3DXMATERIAL record{materials[m].material, nullptr};
+    if (!materials[m].texture.empty()) {
+      std::memcpy(text, materials[m].texture.c_str(), materials[m].texture.size() + 1);
+      record.pTextureFilename = text;
+      text += materials[m].texture.size() + 1;
     }
+    std::memcpy(bytes + m * sizeof(D3DXMATERIAL), &record, sizeof record);
   }
-  std::memcpy(bytes, records.data(), records.size() * sizeof(D3DXMATERIAL));
   return buffer;
 }
 
@@ -321,98 +281,156 @@ ID3DXBuffer* make_adjacency(const std::vector<float>& vertices, std::size_t stri
   return buffer;
 }
 
-HRESULT load(const char* path, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
-             ID3DXBuffer** materials, DWORD* material_count, ID3DXMesh** mesh) {
-  // Assimp sees exactly the bytes that were checked, and always as .x: given anything else it
-  // would pick another importer by content.
-  const std::optional<std::string> file = file_bytes(path);
-  if (!file || !is_safe_x_text(*file)) return E_FAIL;
-  Assimp::Importer importer;
-  // The .x importer turns the file right-handed (z negated, winding reversed, v flipped);
-  // ConvertToLeftHanded undoes all three, so the data arrives as the file stores it.
-  const aiScene* scene = importer.ReadFileFromMemory(
-      file->data(), file->size(),
-      aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices | aiProcess_Triangulate, "x");
-  // The .x importer gives a file without materials one default material of its own.
-  if (scene == nullptr || scene->mNumMaterials == 0) return E_FAIL;
-
-  // Subset i is material i: meshes in material order, faces of one material contiguous.
-  std::vector<const aiMesh*> parts;
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-    const aiMesh* part = scene->mMeshes[m];
-    if (part != nullptr && part->mVertices != nullptr &&
-        part->mMaterialIndex < scene->mNumMaterials)
-      parts.push_back(part);
-  }
-  std::stable_sort(parts.begin(), parts.end(), [](const aiMesh* a, const aiMesh* b) {
-    return a->mMaterialIndex < b->mMaterialIndex;
-  });
-
+// The file's meshes merged into one: vertices in file order, triangles grouped by material.
+struct MergedMesh {
   DWORD fvf = D3DFVF_XYZ;
-  std::size_t vertex_total = 0;
-  for (const aiMesh* part : parts) {
-    if (part->HasNormals()) fvf |= D3DFVF_NORMAL;
-    if (part->HasTextureCoords(0)) fvf |= D3DFVF_TEX1;
-    vertex_total += part->mNumVertices;
-  }
-  if (vertex_total > 0xFFFFFFFEu) return E_FAIL;
-  const std::size_t stride = floats_per_vertex(fvf);
-  std::vector<float> vertices(vertex_total * stride, 0.0f);
+  std::vector<float> vertices;
   std::vector<DWORD> indices;
   std::vector<D3DXATTRIBUTERANGE> table;
-  DWORD base = 0;
-  for (const aiMesh* part : parts) {
-    for (unsigned v = 0; v < part->mNumVertices; ++v) {
-      float* out = &vertices[(std::size_t{base} + v) * stride];
-      const aiVector3D& p = part->mVertices[v];
-      out[0] = p.x, out[1] = p.y, out[2] = p.z;
-      out += 3;
-      if (fvf & D3DFVF_NORMAL) {
-        if (part->HasNormals()) {
-          const aiVector3D& n = part->mNormals[v];
-          out[0] = n.x, out[1] = n.y, out[2] = n.z;
-        }
-        out += 3;
-      }
-      if ((fvf & D3DFVF_TEX1) && part->HasTextureCoords(0)) {
-        const aiVector3D& uv = part->mTextureCoords[0][v];
-        out[0] = uv.x, out[1] = uv.y;
-      }
-    }
-    if (table.empty() || table.back().AttribId != part->mMaterialIndex)
-      table.push_back({part->mMaterialIndex, static_cast<DWORD>(indices.size() / 3), 0, 0, 0});
-    // Triangulation leaves points and lines of degenerate faces; they are no triangles.
-    for (unsigned f = 0; f < part->mNumFaces; ++f) {
-      const aiFace& face = part->mFaces[f];
-      if (face.mNumIndices != 3 ||
-          !std::all_of(face.mIndices, face.mIndices + 3,
-                       [&](unsigned i) { return i < part->mNumVertices; }))
-        continue;
-      for (int k = 0; k < 3; ++k) indices.push_back(base + face.mIndices[k]);
-      ++table.back().FaceCount;
-    }
-    base += part->mNumVertices;
-  }
-  if (indices.empty()) return E_FAIL;
+  std::vector<XFileMaterial> materials;
+};
 
-  std::erase_if(table, [](const D3DXATTRIBUTERANGE& r) { return r.FaceCount == 0; });
-  for (D3DXATTRIBUTERANGE& range : table) {
-    const auto first = indices.begin() + range.FaceStart * 3;
-    const auto [low, high] = std::minmax_element(first, first + range.FaceCount * 3);
-    range.VertexStart = *low;
-    range.VertexCount = *high - *low + 1;
+struct Triangle {
+  std::array<DWORD, 3> corners;
+  DWORD attribute;
+};
+
+class Merger {
+ public:
+  explicit Merger(const XFileContents& contents) {
+    for (const XFileMesh& mesh : contents.meshes) {
+      if (!mesh.normal_corners.empty()) merged_.fvf |= D3DFVF_NORMAL;
+      if (!mesh.uvs.empty()) merged_.fvf |= D3DFVF_TEX1;
+    }
+    stride_ = floats_per_vertex(merged_.fvf);
+    for (const XFileMesh& mesh : contents.meshes) add(mesh);
   }
+
+  // Triangles of one material together, in file order within it.
+  MergedMesh finish() {
+    std::stable_sort(
+        triangles_.begin(), triangles_.end(),
+        [](const Triangle& a, const Triangle& b) { return a.attribute < b.attribute; });
+    for (const Triangle& t : triangles_) {
+      if (merged_.table.empty() || merged_.table.back().AttribId != t.attribute)
+        merged_.table.push_back(
+            {t.attribute, static_cast<DWORD>(merged_.indices.size() / 3), 0, 0, 0});
+      ++merged_.table.back().FaceCount;
+      merged_.indices.insert(merged_.indices.end(), t.corners.begin(), t.corners.end());
+    }
+    for (D3DXATTRIBUTERANGE& range : merged_.table) {
+      const auto first = merged_.indices.begin() + range.FaceStart * 3;
+      const auto [low, high] = std::minmax_element(first, first + range.FaceCount * 3);
+      range.VertexStart = *low;
+      range.VertexCount = *high - *low + 1;
+    }
+    return std::move(merged_);
+  }
+
+ private:
+  // Materials append to the file's list; every mesh without any shares one default material.
+  DWORD first_attribute(const XFileMesh& mesh) {
+    const auto first = static_cast<DWORD>(merged_.materials.size());
+    if (!mesh.materials.empty()) {
+      merged_.materials.insert(merged_.materials.end(), mesh.materials.begin(),
+                               mesh.materials.end());
+      return first;
+    }
+    if (!default_attribute_) {
+      default_attribute_ = first;
+      merged_.materials.push_back(default_x_material());
+    }
+    return *default_attribute_;
+  }
+
+  void add(const XFileMesh& mesh) {
+    const DWORD attribute = first_attribute(mesh);
+    const std::size_t base = merged_.vertices.size() / stride_;
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) append_vertex(mesh, v, nullptr);
+    // A vertex takes the normal of its first corner; a corner with another normal gets a copy
+    // of the vertex, made once for each position and normal.
+    std::vector<DWORD> normal_of(mesh.positions.size(), no_normal);
+    std::map<std::pair<DWORD, DWORD>, DWORD> copies;
+    const auto vertex_of = [&](std::size_t corner) {
+      const DWORD position = mesh.corners[corner];
+      const auto own = static_cast<DWORD>(base + position);
+      if (mesh.normal_corners.empty()) return own;
+      const DWORD normal = mesh.normal_corners[corner];
+      if (normal_of[position] == no_normal) {
+        normal_of[position] = normal;
+        set_normal(own, mesh.normals[normal]);
+      }
+      if (normal_of[position] == normal) return own;
+      const auto [copy, made] = copies.try_emplace({position, normal}, 0);
+      if (made) {
+        copy->second = static_cast<DWORD>(merged_.vertices.size() / stride_);
+        append_vertex(mesh, position, &mesh.normals[normal]);
+      }
+      return copy->second;
+    };
+    std::size_t corner = 0;
+    for (std::size_t f = 0; f < mesh.face_sizes.size(); ++f) {
+      const DWORD face_attribute =
+          attribute + (mesh.face_materials.empty() ? 0 : mesh.face_materials[f]);
+      // A polygon is a fan around its first corner.
+      const DWORD hub = vertex_of(corner);
+      DWORD previous = vertex_of(corner + 1);
+      for (DWORD k = 2; k < mesh.face_sizes[f]; ++k) {
+        const DWORD next = vertex_of(corner + k);
+        triangles_.push_back({{hub, previous, next}, face_attribute});
+        previous = next;
+      }
+      corner += mesh.face_sizes[f];
+    }
+    if (merged_.vertices.size() / stride_ > 0xFFFFFFFEu) throw std::length_error("vertices");
+  }
+
+  void append_vertex(const XFileMesh& mesh, std::size_t v, const D3DXVECTOR3* normal) {
+    const D3DXVECTOR3& p = mesh.positions[v];
+    merged_.vertices.insert(merged_.vertices.end(), {p.x, p.y, p.z});
+    if (merged_.fvf & D3DFVF_NORMAL) {
+      const D3DXVECTOR3 n = normal != nullptr ? *normal : D3DXVECTOR3();
+      merged_.vertices.insert(merged_.vertices.end(), {n.x, n.y, n.z});
+    }
+    if (merged_.fvf & D3DFVF_TEX1) {
+      const std::array<float, 2> uv = mesh.uvs.empty() ? std::array<float, 2>{} : mesh.uvs[v];
+      merged_.vertices.insert(merged_.vertices.end(), {uv[0], uv[1]});
+    }
+  }
+
+  void set_normal(DWORD vertex, const D3DXVECTOR3& n) {
+    float* out = &merged_.vertices[std::size_t{vertex} * stride_ + 3];
+    out[0] = n.x, out[1] = n.y, out[2] = n.z;
+  }
+
+  static constexpr DWORD no_normal = 0xFFFFFFFFu;
+  MergedMesh merged_;
+  std::size_t stride_ = 3;
+  std::optional<DWORD> default_attribute_;
+  std::vector<Triangle> triangles_;
+};
+
+HRESULT load(const char* path, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+             ID3DXBuffer** materials, DWORD* material_count, ID3DXMesh** mesh) {
+  const std::optional<std::string> file = read_windows_file(path);
+  if (!file) return E_FAIL;
+  const XFileReading reading = read_x_file(*file);
+  if (!reading.problem.empty()) return E_FAIL;
+  MergedMesh merged = Merger(reading.contents).finish();
+  if (merged.indices.empty()) return E_FAIL;
 
   std::unique_ptr<ID3DXBuffer, void (*)(ID3DXBuffer*)> made_materials(
-      make_materials(*scene), [](ID3DXBuffer* b) { b->Release(); });
+      make_materials(merged.materials), [](ID3DXBuffer* b) { b->Release(); });
   std::unique_ptr<ID3DXBuffer, void (*)(ID3DXBuffer*)> made_adjacency(
-      adjacency != nullptr ? make_adjacency(vertices, stride, indices) : nullptr,
+      adjacency != nullptr
+          ? make_adjacency(merged.vertices, floats_per_vertex(merged.fvf), merged.indices)
+          : nullptr,
       [](ID3DXBuffer* b) {
         if (b != nullptr) b->Release();
       });
-  const DWORD count = scene->mNumMaterials;
-  const HRESULT hr = Mesh::create(device, options, fvf, std::move(vertices), indices,
-                                  std::move(table), mesh);
+  const auto count = static_cast<DWORD>(merged.materials.size());
+  const HRESULT hr = Mesh::create(device, options, merged.fvf, std::move(merged.vertices),
+                                  merged.indices, std::move(merged.table), mesh);
   if (FAILED(hr)) return hr;
   if (adjacency != nullptr) *adjacency = made_adjacency.release();
   if (materials != nullptr) *materials = made_materials.release();

@@ -1,4 +1,4 @@
-// D3DX meshes: D3DXLoadMeshFromXA reads a DirectX .x file (through Assimp) into one mesh whose
+// D3DX meshes: D3DXLoadMeshFromXA reads a DirectX .x file (our own reader) into one mesh whose
 // subsets are numbered by material, with one D3DXMATERIAL record per subset.
 #pragma once
 
@@ -58,12 +58,14 @@ class ID3DXMesh {
   ~ID3DXMesh() = default;
 };
 
-// A text .x file (binary and compressed ones, and any whose counts or indices do not hold, fail
-// with E_FAIL): the file's meshes with their frame transforms applied, positions, winding and texture
-// coordinates as the file stores them; a file without materials gets one default material.
-// Vertices are not shared between faces: every face corner has its own (Assimp's .x import).
-// `adjacency` and `effect_instances` may be null; the adjacency buffer holds three DWORDs per
-// face (0xFFFFFFFF where an edge has no neighbour).
+// A text, binary or MSZIP-compressed .x file, named as on Windows (see windows_file_name), read
+// as D3DX reads it: every mesh of the file merged into one, each moved by its frames' matrices;
+// positions, winding and texture coordinates as the file stores them; the materials of each mesh
+// in file order, and one default material shared by the meshes that have none; triangles grouped
+// by material. A vertex whose corners carry different normals is copied once per normal.
+// Anything that is not such a file, or holds no triangle, fails with E_FAIL and every output
+// empty. `adjacency` and `effect_instances` may be null; the adjacency buffer holds three DWORDs
+// per face (0xFFFFFFFF where an edge has no neighbour).
 HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* device,
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effect_instances, DWORD* material_count,

@@ -1,16 +1,24 @@
-// D3DXCreateTextureFromFileA on stb_image: any image stb decodes, up to 8192 texels a side,
-// becomes one A8R8G8B8 level.
+// D3DXCreateTextureFromFileA on stb_image and our DDS reader: BMP, PNG, JPEG, TGA, HDR, PPM and
+// DDS images up to 8192 texels a side become one A8R8G8B8 level.
 #include "platform/d3dx9/texture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <stb/stb_image.h>
 
+#include "platform/d3dx9/dds.h"
 #include "platform/d3dx9/stb_guard.h"
+#include "platform/win32/file_names.h"
 
 namespace zelo {
 namespace {
@@ -24,33 +32,71 @@ bool fits_texture(int side) {
   return magnitude <= largest_texture_side;
 }
 
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct RgbaImage {
-  std::unique_ptr<stbi_uc, void (*)(void*)> texels{nullptr, &stbi_image_free};
+  std::vector<std::uint8_t> texels;  // top row first; empty when not decoded
   int width = 0;
   int height = 0;
   bool too_large = false;  // the header declares more than largest_texture_side a side
 };
 
-// No texels when the file is not an image stb reads or is too large. Header and texels come
-// from one open file, so the size checked is the size decoded.
-RgbaImage decode_rgba(const char* file) {
+// stb_image reads a binary PNM's texels without checking that the file holds them all, and
+// leaves whatever its buffer held in the rest; its 16-bit channels come out as garbage too.
+// Such files are refused here instead.
+bool pnm_misread_by_stb(std::string_view file, int width, int height, int channels) {
+  if (file.size() < 2 || file[0] != 'P' || (file[1] != '5' && file[1] != '6')) return false;
+  std::size_t at = 2;
+  std::uint64_t largest_value = 0;
+  for (int field = 0; field < 3; ++field) {  // width, height, largest value
+    while (at < file.size() && (std::isspace(static_cast<unsigned char>(file[at])) ||
+                                file[at] == '#')) {
+      if (file[at] == '#') at = std::min(file.find('\n', at), file.size());
+      ++at;
+    }
+    const std::size_t start = at;
+    largest_value = 0;
+    while (at < file.size() && std::isdigit(static_cast<unsigned char>(file[at])) &&
+           largest_value < 65536)
+      largest_value = largest_value * 10 + static_cast<std::uint64_t>(file[at++] - '0');
+    if (at == start) return true;
+  }
+  ++at;  // the one blank after the header
+  const std::uint64_t needed =
+      std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(channels);
+  return largest_value > 255 || file.size() < at || file.size() - at < needed;
+}
+
+// Everything but DDS. The size is checked from the header before anything is decoded.
+RgbaImage decode_with_stb(const std::string& file) {
   RgbaImage image;
-  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(file, "rb"));
-  if (in == nullptr) return image;
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
+  if (file.empty() || file.size() > INT_MAX) return image;
+  const int size = static_cast<int>(file.size());
   // Before stb reads anything: it reads a JPEG's tables even to tell its size.
-  if (!stb_reads_safely(in.get())) return image;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+      fmemopen(const_cast<char*>(file.data()), file.size(), "rb"), &std::fclose);
+  if (in == nullptr || !stb_reads_safely(in.get())) return image;
   int channels = 0;
-  if (stbi_info_from_file(in.get(), &image.width, &image.height, &channels) == 0) return image;
+  if (stbi_info_from_memory(bytes, size, &image.width, &image.height, &channels) == 0)
+    return image;
   if (!fits_texture(image.width) || !fits_texture(image.height)) {
     image.too_large = true;
     return image;
   }
-  image.texels.reset(stbi_load_from_file(in.get(), &image.width, &image.height, &channels, 4));
+  if (pnm_misread_by_stb(file, image.width, image.height, channels)) return image;
+  const std::unique_ptr<stbi_uc, void (*)(void*)> texels(
+      stbi_load_from_memory(bytes, size, &image.width, &image.height, &channels, 4),
+      &stbi_image_free);
+  if (texels == nullptr || image.width <= 0 || image.height <= 0) return image;
+  image.texels.assign(texels.get(), texels.get() + std::size_t(image.width) * image.height * 4);
   return image;
+}
+
+RgbaImage decode_rgba(const char* name) {
+  const std::optional<std::string> file = read_windows_file(name);
+  if (!file) return {};
+  if (!is_dds(*file)) return decode_with_stb(*file);
+  DdsDecoding dds = decode_dds(*file, largest_texture_side);
+  return {std::move(dds.rgba), dds.width, dds.height, dds.too_large};
 }
 
 }  // namespace
@@ -63,7 +109,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   const RgbaImage image = decode_rgba(file);
   const int width = image.width, height = image.height;
   if (image.too_large) return D3DERR_OUTOFVIDEOMEMORY;
-  if (image.texels == nullptr || width <= 0 || height <= 0) return E_FAIL;
+  if (image.texels.empty() || width <= 0 || height <= 0) return E_FAIL;
 
   IDirect3DTexture9* made = nullptr;
   HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
@@ -80,8 +126,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   // Row 0 is the top of the image, where v = 0 samples; a texel is the DWORD 0xAARRGGBB
   // stored little-endian, so its bytes run B, G, R, A.
   for (int y = 0; y < height; ++y) {
-    const stbi_uc* in = image.texels.get() + std::size_t(y) * std::size_t(width) * 4;
-    auto* out = static_cast<stbi_uc*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
+    const std::uint8_t* in = image.texels.data() + std::size_t(y) * std::size_t(width) * 4;
+    auto* out = static_cast<std::uint8_t*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = in[2];
       out[1] = in[1];

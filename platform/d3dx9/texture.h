@@ -1,4 +1,5 @@
-// D3DXCreateTextureFromFileA: an image file (BMP, PNG, JPEG, TGA ...) as an A8R8G8B8 texture.
+// D3DXCreateTextureFromFileA: an image file (BMP, PNG, JPEG, TGA, HDR, PPM, DDS) as an A8R8G8B8
+// texture.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -10,10 +11,11 @@ namespace zelo {
 // 16384 a side or more, so without this bound one bad file could cost the saver gigabytes.
 constexpr int largest_texture_side = 8192;
 
-// A relative name is resolved against the current directory, as written. E_FAIL for a file
-// that is not an image or one the decoder would misread (stb_guard.h); D3DERR_OUTOFVIDEOMEMORY
-// for one that declares more than largest_texture_side texels a side, refused from its header
-// before anything is decoded.
+// A relative name is resolved against the current directory, as Windows resolves it (see
+// windows_file_name). E_FAIL for a file that is not an image or one the decoder would misread
+// (stb_guard.h); D3DERR_OUTOFVIDEOMEMORY for one that declares more than largest_texture_side
+// texels a side, refused from its header before anything is decoded. A DDS file gives its first
+// image, decoded.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
                                    IDirect3DTexture9** texture);
 

@@ -15,9 +15,10 @@ cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
   -DZELO_SHOW_DATA_DIR="$data_dir" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
-# Each target with the longest input it is given: images need room for a header and some data.
+# Each target with the longest input it is given: images need room for a header and some data,
+# meshes for their vertex lists.
 for entry in number_file_fuzzer:1024 path_track_fuzzer:1024 profile_fuzzer:1024 \
-             texture_fuzzer:4096; do
+             texture_fuzzer:4096 x_mesh_fuzzer:8192; do
   target=${entry%%:*}
   max_len=${entry##*:}
   corpus=$build_dir/corpus/$target
