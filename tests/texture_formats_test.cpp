@@ -245,10 +245,11 @@ TEST(TextureFormatsTest, PpmAndHdrImagesLoadAndPpmsStbMisreadsAreRefused) {
     EXPECT_EQ(got.texels, c.want);
   }
   // stb would show heap garbage: for the sixth byte of two texels when the file holds five, and
-  // for 16-bit channels.
+  // for 16-bit channels; it would overflow an int adding up a width of ten digits.
   const std::string short_ppm = cases[0].file.substr(0, cases[0].file.size() - 1);
   const std::string wide_ppm = "P6 # made by hand\n1 1\n65535\n\xff\xff\x80\x00\x00\x00"s;
-  for (const std::string& refused : {short_ppm, wide_ppm})
+  const std::string huge_ppm = "P6\n2333333333 1\n255\n\x10\x20\x30"s;
+  for (const std::string& refused : {short_ppm, wide_ppm, huge_ppm})
     EXPECT_EQ(load_texture(dir.write("refused.ppm", refused)).result, E_FAIL);
 }
 

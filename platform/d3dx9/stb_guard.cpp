@@ -2,9 +2,11 @@
 // and says nothing of files that decoder would refuse anyway.
 #include "platform/d3dx9/stb_guard.h"
 
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include <stb/stb_image.h>
 
 namespace zelo {
 namespace {
@@ -180,14 +182,52 @@ bool hdr_runs_end(std::FILE* file) {
   return true;
 }
 
-// PNM. stb reads 16-bit samples byte-swapped, and when it adds channels, as it does for every
-// such file here, it converts them as 8-bit ones, reading past the end of its buffer.
-bool pnm_is_8_bit(std::FILE* file) {
-  const long start = std::ftell(file);
-  const int p = std::getc(file), kind = std::getc(file);
+// PNM. stb adds up the header's numbers in an int with no bound, reads 16-bit samples
+// byte-swapped (and, adding channels as it does for every such file here, converts them as 8-bit
+// ones past the end of its buffer), and leaves the texels a short file lacks as whatever its
+// buffer held.
+bool pnm_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Blanks and comments, as stb skips them; c is the character in hand.
+void skip_pnm_blanks(std::FILE* file, int& c) {
+  for (;;) {
+    while (!at_end(file) && pnm_blank(c)) c = get8(file);
+    if (at_end(file) || c != '#') return;
+    while (!at_end(file) && c != '\n' && c != '\r') c = get8(file);
+  }
+}
+
+// Empty where stb's sum would pass INT_MAX.
+std::optional<long> pnm_number(std::FILE* file, int& c) {
+  long value = 0;
+  while (!at_end(file) && c >= '0' && c <= '9') {
+    value = value * 10 + (c - '0');
+    if (value > INT_MAX) return std::nullopt;
+    c = get8(file);
+  }
+  return value;
+}
+
+bool pnm_whole_and_8_bit(std::FILE* file) {
+  const int p = get8(file), kind = get8(file);
   if (p != 'P' || (kind != '5' && kind != '6')) return true;
-  std::fseek(file, start, SEEK_SET);
-  return stbi_is_16_bit_from_file(file) == 0;
+  int c = get8(file);
+  long fields[3];  // width, height, largest sample
+  for (long& field : fields) {
+    skip_pnm_blanks(file, c);
+    const std::optional<long> number = pnm_number(file, c);
+    if (!number) return false;
+    field = *number;
+  }
+  const auto [width, height, largest_sample] = fields;
+  if (width == 0 || height == 0 || largest_sample > 255) return false;
+  const long texels_start = std::ftell(file);  // just past the blank ending the header
+  std::fseek(file, 0, SEEK_END);
+  const int channels = kind == '6' ? 3 : 1;
+  const std::uint64_t needed = std::uint64_t(width) * std::uint64_t(height) * channels;
+  return std::uint64_t(std::ftell(file) - texels_start) >= needed;
 }
 
 }  // namespace
@@ -195,7 +235,7 @@ bool pnm_is_8_bit(std::FILE* file) {
 bool stb_reads_safely(std::FILE* file) {
   const long start = std::ftell(file);
   bool safe = true;
-  for (bool (*check)(std::FILE*) : {jpeg_tables_safe, hdr_runs_end, pnm_is_8_bit}) {
+  for (bool (*check)(std::FILE*) : {jpeg_tables_safe, hdr_runs_end, pnm_whole_and_8_bit}) {
     std::fseek(file, start, SEEK_SET);
     safe = safe && check(file);
   }

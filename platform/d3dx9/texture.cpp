@@ -2,8 +2,6 @@
 // DDS images up to 8192 texels a side become one A8R8G8B8 level.
 #include "platform/d3dx9/texture.h"
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -39,32 +36,6 @@ struct RgbaImage {
   bool too_large = false;  // the header declares more than largest_texture_side a side
 };
 
-// stb_image reads a binary PNM's texels without checking that the file holds them all, and
-// leaves whatever its buffer held in the rest; its 16-bit channels come out as garbage too.
-// Such files are refused here instead.
-bool pnm_misread_by_stb(std::string_view file, int width, int height, int channels) {
-  if (file.size() < 2 || file[0] != 'P' || (file[1] != '5' && file[1] != '6')) return false;
-  std::size_t at = 2;
-  std::uint64_t largest_value = 0;
-  for (int field = 0; field < 3; ++field) {  // width, height, largest value
-    while (at < file.size() && (std::isspace(static_cast<unsigned char>(file[at])) ||
-                                file[at] == '#')) {
-      if (file[at] == '#') at = std::min(file.find('\n', at), file.size());
-      ++at;
-    }
-    const std::size_t start = at;
-    largest_value = 0;
-    while (at < file.size() && std::isdigit(static_cast<unsigned char>(file[at])) &&
-           largest_value < 65536)
-      largest_value = largest_value * 10 + static_cast<std::uint64_t>(file[at++] - '0');
-    if (at == start) return true;
-  }
-  ++at;  // the one blank after the header
-  const std::uint64_t needed =
-      std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(channels);
-  return largest_value > 255 || file.size() < at || file.size() - at < needed;
-}
-
 // Everything but DDS. The size is checked from the header before anything is decoded.
 RgbaImage decode_with_stb(const std::string& file) {
   RgbaImage image;
@@ -82,7 +53,6 @@ RgbaImage decode_with_stb(const std::string& file) {
     image.too_large = true;
     return image;
   }
-  if (pnm_misread_by_stb(file, image.width, image.height, channels)) return image;
   const std::unique_ptr<stbi_uc, void (*)(void*)> texels(
       stbi_load_from_memory(bytes, size, &image.width, &image.height, &channels, 4),
       &stbi_image_free);
