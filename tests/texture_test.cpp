@@ -1,6 +1,7 @@
 // D3DX textures from image files: texel placement and byte order, and files that cannot be read.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,7 +105,10 @@ TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
   }
 }
 
-const std::string hdr_header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+// A Radiance header, then the size line and texels given.
+std::string hdr_file(std::string_view size_and_texels) {
+  return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + std::string(size_and_texels);
+}
 
 // Appends what stb_image_write writes.
 void append(void* bytes, void* data, int size) {
@@ -172,7 +176,10 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
       // 16 bits a channel: the decoder swaps their bytes and overruns its buffer adding alpha.
       dir.write("deep.pgm", "P5\n2 1\n65535\n\x01\x02\x03\x04"),
       // A run-length row cut short: the decoder would read the missing runs forever.
-      dir.write("cut.hdr", hdr_header + std::string("-Y 1 +X 8\n\x02\x02\x00\x08", 14)),
+      dir.write("cut.hdr", hdr_file({"-Y 1 +X 8\n\x02\x02\x00\x08", 14})),
+      // A dump of eight texels with seven bytes left, which read as counts would end the row.
+      dir.write("short.hdr", hdr_file({"-Y 1 +X 8\n\x02\x02\x00\x08\x08"
+                                       "\x88\x01\x88\x01\x88\x01\x88", 22})),
   };
   test::MemoryDevice device;
   for (const std::string& path : paths) {

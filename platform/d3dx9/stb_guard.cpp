@@ -2,6 +2,7 @@
 // and says nothing of files that decoder would refuse anyway.
 #include "platform/d3dx9/stb_guard.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,14 @@ int get8(std::FILE* file) {
 int get16be(std::FILE* file) {
   const int high = get8(file);
   return high << 8 | get8(file);
+}
+
+// As stb skips: at most to the end. A stream from fmemopen refuses to seek past its end and
+// would stay where it is.
+void skip(std::FILE* file, long count) {
+  const long from = std::ftell(file);
+  std::fseek(file, 0, SEEK_END);
+  std::fseek(file, std::min(from + count, std::ftell(file)), SEEK_SET);
 }
 
 bool at_end(std::FILE* file) {
@@ -65,7 +74,7 @@ class JpegTables {
       if (!segment_safe(marker)) return false;
       const int length = get16be(file_);
       if (length < 2) return true;  // stb refuses the file
-      std::fseek(file_, length - 2, SEEK_CUR);
+      skip(file_, length - 2);
     }
   }
 
@@ -101,7 +110,7 @@ class JpegTables {
       for (int length = 0; length < 16; ++length) codes += get8(file_);
       if (codes > 256) return false;
       defined_[table_class][id] = true;
-      std::fseek(file_, codes, SEEK_CUR);
+      skip(file_, codes);
       left -= 17 + codes;
     }
     return true;
@@ -174,7 +183,7 @@ bool hdr_runs_end(std::FILE* file) {
         const bool run = count > 128;
         if (run) count -= 128;
         if (count > width - x) return true;  // stb refuses the file
-        std::fseek(file, run ? 1 : count, SEEK_CUR);
+        skip(file, run ? 1 : count);
         x += count;
       }
     }
