@@ -1,12 +1,11 @@
 // PNG frames from the device's back buffer, and the progress line.
 #include "app/capture.h"
 
-#include <stb/stb_image_write.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#include "platform/d3dx9/png_file.h"
 
 namespace zelo {
 
@@ -23,11 +22,7 @@ void FrameCapture::frame_drawn(IDirect3DDevice9* device) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%05u.png", frames_written_);
   const std::string path = (std::filesystem::path(dir_) / name).string();
-  UINT width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  if (FAILED(device->read_back_buffer(&width, &height, &rgba)) ||
-      stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
-                     rgba.data(), static_cast<int>(width * 4)) == 0) {
+  if (!save_back_buffer_png(device, path)) {
     error_ = "cannot write " + path;
     return;
   }

@@ -486,8 +486,7 @@ class DataChecker {
   void check_music(const std::string& name) {
     const char* fallback = "the show runs silent";
     if (!readable(name, Severity::warning, fallback)) return;
-    // The check decodes, it never plays: no sound device is needed or opened.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    play_without_sound_device();  // the check decodes, it never plays
     CoInitialize(nullptr);
     IGraphBuilder* graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

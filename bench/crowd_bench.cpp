@@ -20,7 +20,7 @@
 #include "show/director.h"
 #include "show/scenes.h"
 #include "show/show_tables.h"
-#include "tests/show_set.h"
+#include "tests/support/show_set.h"
 
 // Counts every allocation of the process, so the benchmark can show that steady frames make
 // none. Replacement allocation functions must be global.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/d3dx9/texture.h"
-#include "tests/image_headers.h"
-#include "tests/memory_device.h"
+#include "tests/support/image_headers.h"
+#include "tests/support/memory_device.h"
 
 namespace {
 

@@ -71,4 +71,8 @@ class IMediaEvent : public IUnknown {
   ~IMediaEvent() = default;
 };
 
+// Linux addition: graphs made from now on decode and play into silence, opening no sound device,
+// for a program that reads music without playing it. Unless the user has named a sound driver.
+void play_without_sound_device();
+
 }  // namespace zelo

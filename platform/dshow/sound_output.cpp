@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dshow/dshow.h"
+
 namespace zelo {
 
 namespace {
@@ -100,6 +102,8 @@ bool open_sound_output(int rate, Uint16 format, int channels, int buffer_frames)
   }
   return false;
 }
+
+void play_without_sound_device() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
 
 void close_sound_output() {
   Mix_CloseAudio();

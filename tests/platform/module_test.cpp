@@ -1,4 +1,6 @@
 // GetModuleFileNameA: the running program's own path, whole.
+#include <errno.h>
+
 #include <filesystem>
 #include <string>
 
@@ -13,7 +15,8 @@ TEST(ModuleFileName, NamesTheRunningProgram) {
   std::string path;
   const DWORD length = GetModuleFileNameA(nullptr, &path);
   EXPECT_EQ(length, path.size());
-  EXPECT_EQ(std::filesystem::path(path).filename(), "zelo_tests");
+  EXPECT_EQ(std::filesystem::path(path).filename(),
+            std::filesystem::path(program_invocation_name).filename());
   EXPECT_TRUE(std::filesystem::path(path).is_absolute());
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }

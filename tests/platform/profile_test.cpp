@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "x_desktop.h"
 
 namespace zelo {
 namespace {
@@ -376,50 +375,6 @@ TEST_F(ProfileTest, FailsWhereTheFileCannotBeWritten) {
   EXPECT_TRUE(fs::is_directory(dir_.path() / "folder"));
   EXPECT_TRUE(fs::is_empty(dir_.path() / "folder"));
   EXPECT_EQ(entries(dir_.path()), std::set<std::string>{"folder"});
-}
-
-// A rename needs only the folder's permission: a file the writer may not write must not be
-// replaced through it. Root writes past every permission, so the writer runs as a user without
-// privileges; the first case shows that user can write where it may.
-TEST(ProfileUnprivileged, WritesOnlyWhereTheUserMay) {
-  const test::UnprivilegedUser user = test::unprivileged_user();
-  const bool as_root = ::geteuid() == 0;
-  struct Case {
-    const char* what;
-    mode_t folder_mode;  // the folder is the user's
-    bool users_file;     // else root's: only a root run can make one
-    mode_t file_mode;
-    bool written;
-  } cases[] = {
-      {"the user's file in the user's folder", 0755, true, 0644, true},
-      {"a read-only folder", 0555, true, 0644, false},
-      {"a read-only file", 0755, true, 0444, false},
-      {"someone else's file", 0755, false, 0644, false},
-  };
-  for (const Case& c : cases) {
-    if (!c.users_file && !as_root) continue;
-    test::TempDir dir;
-    fs::permissions(dir.path(), fs::perms(0755));
-    const fs::path folder = dir.path() / "settings";
-    fs::create_directory(folder);
-    const std::string original = "; kept\n[crash]\nkey0=g0\n";
-    const std::string file = dir.write("settings/zelo.ini", original);
-    ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
-    if (c.users_file) {
-      ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
-    }
-    ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
-
-    std::vector<std::string> argv = user.prefix;
-    argv.insert(argv.end(), {ZELO_PROFILE_WRITER, file, "0", "1", "1"});
-    test::ChildProcess writer(argv, {});
-    EXPECT_EQ(writer.wait(60), c.written ? 0 : 1) << c.what << ": " << writer.errors();
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(dir.read("settings/zelo.ini"),
-              c.written ? "; kept\n[crash]\nkey0=g1\n" : original) << c.what;
-    EXPECT_EQ(entries(folder), std::set<std::string>{"zelo.ini"}) << c.what;
-  }
 }
 
 // Windows will not write a read-only file for anyone; neither do we, root included.

@@ -1,10 +1,12 @@
-// zelo.ini through crashes: a writer killed at random moments leaves a file that parses with each
-// key at its old or its new value and every other line intact, and the temporary files of killed
-// writers are cleared by the next write instead of piling up beside the profile. The same holds
-// for a user's file written through the program's, which no write touches.
+// The profile writer as a program of its own. Through crashes: a writer killed at random moments
+// leaves a file that parses with each key at its old or its new value and every other line
+// intact, and the temporary files of killed writers are cleared by the next write instead of
+// piling up beside the profile. The same holds for a user's file written through the program's,
+// which no write touches. And run by a user without privileges, it writes only where that user may.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 
 #include "platform/win32/profile.h"
 #include "temp_dir.h"
+#include "x_desktop.h"
 
 namespace zelo::test {
 namespace {
@@ -173,6 +176,50 @@ TEST(ProfileCrash, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
   ASSERT_TRUE(WritePrivateProfileStringA("ss", "sec", "40", ini.c_str()));
   EXPECT_EQ(names_in(dir.path()), kept);
   EXPECT_EQ(GetPrivateProfileIntA("ss", "sec", 0, ini.c_str()), 40u);
+}
+
+// A rename needs only the folder's permission: a file the writer may not write must not be
+// replaced through it. Root writes past every permission, so the writer runs as a user without
+// privileges; the first case shows that user can write where it may.
+TEST(ProfileUnprivileged, WritesOnlyWhereTheUserMay) {
+  const UnprivilegedUser user = unprivileged_user();
+  const bool as_root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;  // the folder is the user's
+    bool users_file;     // else root's: only a root run can make one
+    mode_t file_mode;
+    bool written;
+  } cases[] = {
+      {"the user's file in the user's folder", 0755, true, 0644, true},
+      {"a read-only folder", 0555, true, 0644, false},
+      {"a read-only file", 0755, true, 0444, false},
+      {"someone else's file", 0755, false, 0644, false},
+  };
+  for (const Case& c : cases) {
+    if (!c.users_file && !as_root) continue;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path folder = dir.path() / "settings";
+    fs::create_directory(folder);
+    const std::string original = "; kept\n[crash]\nkey0=g0\n";
+    const std::string file = dir.write("settings/zelo.ini", original);
+    ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
+    if (c.users_file) {
+      ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+
+    std::vector<std::string> argv = user.prefix;
+    argv.insert(argv.end(), {ZELO_PROFILE_WRITER, file, "0", "1", "1"});
+    ChildProcess writer(argv, {});
+    EXPECT_EQ(writer.wait(60), c.written ? 0 : 1) << c.what << ": " << writer.errors();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(dir.read("settings/zelo.ini"),
+              c.written ? "; kept\n[crash]\nkey0=g1\n" : original) << c.what;
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"zelo.ini"}) << c.what;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "temp_dir.h"
 
 #define ZELO_MESH_DATA(name) \
-  ((std::filesystem::path(__FILE__).parent_path() / "data" / "mesh" / (name)).string())
+  ((std::filesystem::path(ZELO_TEST_DATA) / "mesh" / (name)).string())
 
 namespace zelo {
 namespace {
