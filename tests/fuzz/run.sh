@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for a fixed number of
 # inputs from its seed corpus; fails when a target finds a crash, a hang, a leak or a broken
 # property, leaving the input that did it in BUILD_DIR/crashes. The seed is fixed so that a run
-# on a clean tree is repeatable; explore further by hand with more runs and -seed=0.
+# on a clean tree repeats; ZELO_FUZZ_SEED=0 lets libFuzzer pick one, to explore further.
 # Usage: tests/fuzz/run.sh BUILD_DIR SHOW_DATA_DIR RUNS [extra cmake arguments...]
 set -euo pipefail
 
@@ -25,7 +25,7 @@ for entry in number_file_fuzzer:1024 path_track_fuzzer:1024 profile_fuzzer:1024 
   corpus=$build_dir/corpus/$target
   log=$build_dir/$target.log
   mkdir -p "$corpus" "$build_dir/crashes"
-  if "$build_dir/$target" -runs="$runs" -seed=1 -max_len="$max_len" -timeout=10 \
+  if "$build_dir/$target" -runs="$runs" -seed="${ZELO_FUZZ_SEED:-1}" -max_len="$max_len" -timeout=10 \
        -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "$build_dir/seeds/$target" \
        >"$log" 2>&1; then
     echo "$target: $(grep -m1 'DONE' "$log" || tail -n 1 "$log")"
