@@ -27,8 +27,9 @@
 #include "platform/win32/text.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
+#include "resources/number_file.h"
+#include "resources/show_files.h"
 #include "show/director.h"
-#include "show/number_file.h"
 #include "show/path_track.h"
 #include "show/show_tables.h"
 
@@ -41,16 +42,9 @@ namespace fs = std::filesystem;
 // Row problems of one kind reported per file; the rest are counted in one more line.
 constexpr int row_reports_per_file = 5;
 constexpr int formations = 5;
-constexpr int dances = 5;
-constexpr float path_spacing = 3.0f;
+constexpr int dances = static_cast<int>(show_files::motions.size());
+constexpr float path_spacing = show_files::track_spacing;
 
-constexpr const char* motion_files[] = {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv",
-                                        "zelo_m3.csv", "zelo_m4.csv"};
-constexpr const char* background_files[] = {"zelo_xbs.x", "zelo_xb2.x", "zelo_xb3.x"};
-constexpr const char* path_files[] = {"zelo_tm.csv",  "zelo_ti.csv",  "zelo_tk.csv",
-                                      "zelo_tu.csv",  "zelo_th1.csv", "zelo_th2.csv",
-                                      "zelo_th3.csv", "zelo_th4.csv", "zelo_th5.csv",
-                                      "zelo_th6.csv", "zelo_th7.csv"};
 constexpr const char* int_settings[] = {"max", "sec", "eye_sec", "windowed", "rand"};
 constexpr const char* axes[] = {"_x", "_y", "_z"};
 
@@ -131,10 +125,11 @@ class DataChecker {
   DataCheckReport run() {
     const Settings settings = check_settings();
     check_part_meshes_and_backgrounds();
-    for (int slot = 0; slot < dances; ++slot) check_motion(motion_files[slot], slot);
+    for (int slot = 0; slot < dances; ++slot) check_motion(show_files::motions[slot], slot);
     check_schedule();
     check_cameras();
-    for (const char* name : path_files) check_path(name);
+    for (const char* name : show_files::scene_3_tracks) check_path(name);
+    for (const char* name : show_files::scene_4_tracks) check_path(name);
     check_music(settings.mp3);
     sort_by_file_and_line();
     return std::move(report_);
@@ -182,9 +177,9 @@ class DataChecker {
 
   // What cannot be read gives defaults (or the user's values), as it does for the show.
   Settings check_settings() {
-    const std::string ini = path_of("zelo.ini");
+    const std::string ini = path_of(show_files::settings);
     check_user_settings_file(ini);
-    readable("zelo.ini", Severity::warning,
+    readable(show_files::settings, Severity::warning,
              "the show uses its built-in settings, part files and pivots");
     std::string value;
     for (const char* key : int_settings) {
@@ -234,22 +229,17 @@ class DataChecker {
   static std::string source_of(const std::string& ini, const char* section,
                                const std::string& key) {
     const std::string file = private_profile_source(section, key.c_str(), ini.c_str());
-    return file == ini ? "zelo.ini" : file;
+    return file == ini ? show_files::settings : file;
   }
 
   void list_sources(const std::string& ini, const Settings& s) {
-    const std::pair<const char*, std::string> values[] = {
-        {"max", std::to_string(s.max)},           {"sec", std::to_string(s.sec)},
-        {"eye_sec", std::to_string(s.eye_sec)},   {"windowed", std::to_string(s.windowed)},
-        {"rand", std::to_string(s.rand)},         {"mp3", s.mp3},
-    };
-    for (const auto& [key, value] : values) {
-      report_.settings.push_back({key, value, source_of(ini, "ss", key)});
+    for (const char* key : setting_keys) {
+      report_.settings.push_back({key, setting_text(s, key), source_of(ini, "ss", key)});
     }
   }
 
   void check_part_meshes_and_backgrounds() {
-    const PartTable parts = read_part_table(path_of("zelo.ini"));
+    const PartTable parts = read_part_table(path_of(show_files::settings));
     CheckDevice check_device;
     if (check_device.device() == nullptr) {
       add(Severity::warning, "", 0, "no OpenGL device: meshes and textures are not checked");
@@ -259,7 +249,7 @@ class DataChecker {
       check_mesh(check_device.device(), part.main_file, "this part is not drawn");
       check_mesh(check_device.device(), part.shade_file, "this part casts no shadow");
     }
-    for (const char* name : background_files) {
+    for (const char* name : show_files::backgrounds) {
       check_mesh(check_device.device(), name, "this background is not drawn");
     }
   }
@@ -417,7 +407,7 @@ class DataChecker {
   }
 
   void check_schedule() {
-    const std::string name = "zelo_sct.csv";
+    const std::string name = show_files::schedule;
     if (!readable(name, schedule_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_schedule_table(path_of(name), &layout);
@@ -448,7 +438,7 @@ class DataChecker {
   }
 
   void check_cameras() {
-    const std::string name = "zelo_scc.csv";
+    const std::string name = show_files::cameras;
     if (!readable(name, camera_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_camera_table(path_of(name), &layout);

@@ -21,6 +21,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/resource.h"
 #include "resources/program_resources.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
@@ -96,26 +97,24 @@ std::unique_ptr<MeshResource> load_mesh(const Saver& s, const char* name) {
 
 std::unique_ptr<PathTrack> load_track(const Saver& s, const std::string& name) {
   auto track = std::make_unique<PathTrack>();
-  track->load(s.exe_dir + name, 3.0f);
+  track->load(s.exe_dir + name, show_files::track_spacing);
   return track;
 }
 
 // Every file takes its slot, loaded or not: the order fixes the slot each variation dances.
 void load_dancer(Saver& s) {
   s.dancer_model = std::make_unique<DancerModel>(s.render_device->device(), s.exe_dir);
-  for (const char* name : {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv",
-                           "zelo_m4.csv"}) {
-    s.dancer_model->load_motion(s.exe_dir + name);
-  }
+  for (const char* name : show_files::motions) s.dancer_model->load_motion(s.exe_dir + name);
 }
 
 void load_tracks(Saver& s) {
-  s.track_tm = load_track(s, "zelo_tm.csv");
-  s.track_ti = load_track(s, "zelo_ti.csv");
-  s.track_tk = load_track(s, "zelo_tk.csv");
-  s.track_tu = load_track(s, "zelo_tu.csv");
+  const auto& scene_3 = show_files::scene_3_tracks;
+  s.track_tm = load_track(s, scene_3[0]);
+  s.track_ti = load_track(s, scene_3[1]);
+  s.track_tk = load_track(s, scene_3[2]);
+  s.track_tu = load_track(s, scene_3[3]);
   for (std::size_t i = 0; i < s.track_th.size(); ++i) {
-    s.track_th[i] = load_track(s, "zelo_th" + std::to_string(i + 1) + ".csv");
+    s.track_th[i] = load_track(s, show_files::scene_4_tracks[i]);
   }
 }
 
@@ -133,13 +132,13 @@ void report_missing_table(const std::string& path, const char* what_is_missing) 
 
 // Both tables or nothing: the show cannot run without either, and says which one it lacks.
 bool load_show_tables(Saver& s) {
-  const std::string schedule_path = s.exe_dir + "zelo_sct.csv";
+  const std::string schedule_path = s.exe_dir + show_files::schedule;
   auto schedule = read_schedule_table(schedule_path);
   if (!schedule || schedule->rows.empty()) {
     report_missing_table(schedule_path, "no schedule rows");
     return false;
   }
-  const std::string camera_path = s.exe_dir + "zelo_scc.csv";
+  const std::string camera_path = s.exe_dir + show_files::cameras;
   auto cameras = read_camera_table(camera_path);
   if (!cameras || cameras->rows.empty()) {
     report_missing_table(camera_path, "no camera keys");
@@ -209,7 +208,7 @@ void shut_down(Saver& s) {
 // Start-up of the show in its fixed order; false when the show cannot start.
 bool start_show(Saver& s, int* exit_code) {
   _chdir(s.exe_dir.c_str());
-  s.settings = with_overrides(read_settings(s.exe_dir + "zelo.ini"), s.options.overrides);
+  s.settings = with_overrides(read_settings(s.exe_dir + show_files::settings), s.options.overrides);
   s.show_state.move_ticks = s.settings.eye_sec;
   // The tables before any window: a show that cannot start shows nothing.
   if (!load_show_tables(s)) {
@@ -247,9 +246,9 @@ bool start_show(Saver& s, int* exit_code) {
   s.status_font = font.font;
   load_dancer(s);
   set_start_values(s.show_state);
-  s.background_xbs = load_mesh(s, "zelo_xbs.x");
-  s.background_xb2 = load_mesh(s, "zelo_xb2.x");
-  s.background_xb3 = load_mesh(s, "zelo_xb3.x");
+  s.background_xbs = load_mesh(s, show_files::backgrounds[0]);
+  s.background_xb2 = load_mesh(s, show_files::backgrounds[1]);
+  s.background_xb3 = load_mesh(s, show_files::backgrounds[2]);
   place_camera_on_first_key(s.show_state);
   load_tracks(s);
   // A capture runs on a virtual clock, faster or slower than the music: it renders silently.

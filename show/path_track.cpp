@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "show/number_file.h"
+#include "resources/number_file.h"
 
 namespace zelo {
 

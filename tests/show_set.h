@@ -6,6 +6,7 @@
 
 #include "character/dancer_model.h"
 #include "render/mesh_resource.h"
+#include "resources/show_files.h"
 #include "show/path_track.h"
 #include "show/scenes.h"
 
@@ -14,16 +15,14 @@ namespace zelo::test {
 struct ShowSet {
   ShowSet(IDirect3DDevice9* device, const std::string& exe_dir)
       : model(device, exe_dir), device(device) {
-    for (const char* name :
-         {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv", "zelo_m4.csv"})
-      model.load_motion(exe_dir + name);
-    xbs.load(device, exe_dir + "zelo_xbs.x");
-    xb2.load(device, exe_dir + "zelo_xb2.x");
-    xb3.load(device, exe_dir + "zelo_xb3.x");
-    const char* names[] = {"zelo_tm.csv", "zelo_ti.csv", "zelo_tk.csv", "zelo_tu.csv"};
-    for (int k = 0; k < 4; ++k) tracks_3[k].load(exe_dir + names[k], 3.0f);
+    for (const char* name : show_files::motions) model.load_motion(exe_dir + name);
+    xbs.load(device, exe_dir + show_files::backgrounds[0]);
+    xb2.load(device, exe_dir + show_files::backgrounds[1]);
+    xb3.load(device, exe_dir + show_files::backgrounds[2]);
+    for (int k = 0; k < 4; ++k)
+      tracks_3[k].load(exe_dir + show_files::scene_3_tracks[k], show_files::track_spacing);
     for (int k = 0; k < 7; ++k)
-      tracks_4[k].load(exe_dir + "zelo_th" + std::to_string(k + 1) + ".csv", 3.0f);
+      tracks_4[k].load(exe_dir + show_files::scene_4_tracks[k], show_files::track_spacing);
   }
 
   SceneObjects objects(int width, int height) const {

@@ -1,0 +1,20 @@
+// The six user settings of section "ss" in zelo.ini as the show runs on them; app/settings reads
+// them from the file. Each member starts at the value the show takes for a missing key.
+#pragma once
+
+#include <string>
+
+#include "resources/show_files.h"
+
+namespace zelo {
+
+struct Settings {
+  unsigned max = 50;      // largest crowd for random growth and the '2' key
+  unsigned sec = 30;      // random mode: ticks between two growth steps
+  unsigned eye_sec = 100; // ticks of a camera move
+  unsigned windowed = 0;  // 0 full screen, anything else a 640 x 480 window
+  unsigned rand = 0;      // 0 schedule mode, anything else random mode
+  std::string mp3 = show_files::music;  // music file, relative to the program directory
+};
+
+}  // namespace zelo
