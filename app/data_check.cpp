@@ -17,6 +17,7 @@
 #include <set>
 
 #include "app/settings.h"
+#include "audio/music_player.h"
 #include "character/dancer_model.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/texture.h"
@@ -24,7 +25,6 @@
 #include "platform/dshow/dshow.h"
 #include "platform/win32/file_names.h"
 #include "platform/win32/profile.h"
-#include "platform/win32/text.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
 #include "resources/number_file.h"
@@ -75,13 +75,6 @@ bool finite_real(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0' && std::isfinite(value);
-}
-
-std::wstring wide_path(const std::string& path) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-  return wide;
 }
 
 // A hidden window and the show's own device on it, for loading meshes and textures.
@@ -478,22 +471,9 @@ class DataChecker {
     if (!readable(name, Severity::warning, fallback)) return;
     // The check decodes, it never plays: no sound device is needed or opened.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    CoInitialize(nullptr);
-    IGraphBuilder* graph = nullptr;
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                     reinterpret_cast<void**>(&graph));
-    IMediaControl* control = nullptr;
-    if (graph != nullptr) {
-      graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    if (MusicPlayer(path_of(name)).render_result() == VFW_E_UNSUPPORTED_STREAM) {
+      add(Severity::warning, name, 0, std::string("does not decode as music; ") + fallback);
     }
-    if (control != nullptr) {
-      if (control->RenderFile(wide_path(path_of(name)).c_str()) == VFW_E_UNSUPPORTED_STREAM) {
-        add(Severity::warning, name, 0, std::string("does not decode as music; ") + fallback);
-      }
-      control->Release();
-    }
-    if (graph != nullptr) graph->Release();
-    CoUninitialize();
   }
 
   // Files stay in the order they were checked; within a file, problems go by line.

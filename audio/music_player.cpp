@@ -31,7 +31,7 @@ MusicPlayer::MusicPlayer(const std::string& path) {
   graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
   graph_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_));
   graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events_));
-  if (control_ != nullptr) control_->RenderFile(file_name.c_str());
+  if (control_ != nullptr) render_result_ = control_->RenderFile(file_name.c_str());
 }
 
 MusicPlayer::~MusicPlayer() {

@@ -17,6 +17,8 @@ class MusicPlayer {
   MusicPlayer(const MusicPlayer&) = delete;
   MusicPlayer& operator=(const MusicPlayer&) = delete;
 
+  // What rendering the file gave: VFW_E_UNSUPPORTED_STREAM for a file that does not decode.
+  HRESULT render_result() const { return render_result_; }
   // Back to the start of the piece and play: the result of Run, which callers ignore.
   HRESULT rewind_and_play();
   // Whether playback has reached the stop position: one position query, no allocation. False
@@ -30,6 +32,7 @@ class MusicPlayer {
   IMediaControl* control_ = nullptr;
   IMediaEvent* events_ = nullptr;  // held for the graph's lifetime, never read
   IMediaSeeking* seeking_ = nullptr;
+  HRESULT render_result_ = E_POINTER;
 };
 
 }  // namespace zelo

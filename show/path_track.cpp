@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "resources/number_file.h"
+#include "show/angles.h"
 
 namespace zelo {
 
 namespace {
-
-constexpr float pi = 3.14159f;
-constexpr float half_pi = 1.570795f;
 
 float arc_tangent(float ratio) { return static_cast<float>(std::atan(ratio)); }
 
