@@ -23,6 +23,7 @@
 #include "platform/d3dx9/texture.h"
 #include "platform/d3dx9/x_file.h"
 #include "platform/dshow/dshow.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/window.h"
@@ -259,11 +260,11 @@ class DataChecker {
           "does not load as a .x mesh (" + place + reading.problem + "); " + fallback);
       return;
     }
-    ID3DXBuffer* materials = nullptr;
-    ID3DXMesh* mesh = nullptr;
+    ComPtr<ID3DXBuffer> materials;
+    ComPtr<ID3DXMesh> mesh;
     DWORD count = 0;
     if (FAILED(D3DXLoadMeshFromXA(path_of(name).c_str(), D3DXMESH_VB_MANAGED, device, nullptr,
-                                  &materials, nullptr, &count, &mesh))) {
+                                  materials.put(), nullptr, &count, mesh.put()))) {
       add(Severity::warning, name, 0,
           std::string("does not load as a .x mesh (no triangle); ") + fallback);
       return;
@@ -277,8 +278,6 @@ class DataChecker {
       check_texture(device, texture, name);
     }
     report_.meshes.push_back({name, what_was_read(reading.contents, count, textures)});
-    materials->Release();
-    mesh->Release();
   }
 
   // "2 meshes, 120 triangles, 3 materials; textures found: a.png; missing: b.png".
@@ -308,8 +307,9 @@ class DataChecker {
     if (!textures_seen_.insert(name).second) return;
     const std::string fallback = "named by " + mesh + ", drawn untextured";
     if (!readable_as_on_windows(name, Severity::warning, fallback)) return;
-    IDirect3DTexture9* texture = nullptr;
-    const HRESULT loaded = D3DXCreateTextureFromFileA(device, path_of(name).c_str(), &texture);
+    ComPtr<IDirect3DTexture9> texture;
+    const HRESULT loaded =
+        D3DXCreateTextureFromFileA(device, path_of(name).c_str(), texture.put());
     if (loaded == D3DERR_OUTOFVIDEOMEMORY) {
       add(Severity::warning, name, 0,
           "is larger than " + std::to_string(largest_texture_side) + " texels a side; " + fallback);
@@ -317,9 +317,7 @@ class DataChecker {
     }
     if (FAILED(loaded)) {
       add(Severity::warning, name, 0, "does not load as an image; " + fallback);
-      return;
     }
-    texture->Release();
   }
 
   // What every number file must be: a positive count, that many rows, rows of the kind's width.

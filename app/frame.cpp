@@ -47,7 +47,7 @@ HRESULT render_frame(Saver& saver, FrameObserver* observer) {
     const ScreenSize screen{static_cast<int>(saver.screen_width),
                             static_cast<int>(saver.screen_height)};
     draw_scene(state.scene, state, saver.assets->scene_objects(), screen);
-    draw_status_line(saver.status_font, state);
+    draw_status_line(saver.status_font.get(), state);
     device->EndScene();
     if (observer) observer->frame_drawn(device);
   }

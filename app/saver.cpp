@@ -121,10 +121,7 @@ void shut_down(Saver& s) {
   s.show_state.schedule_table = {};
   s.show_state.camera_table = {};
   s.assets.reset();
-  if (s.status_font) {
-    s.status_font->Release();
-    s.status_font = nullptr;
-  }
+  s.status_font.reset();
   s.render_device.reset();
   if (s.main_window) DestroyWindow(s.main_window);
 }
@@ -164,12 +161,12 @@ bool start_show(Saver& s, int* exit_code) {
     *exit_code = exit_cannot_start;
     return false;
   }
-  const StatusFont font = create_status_font(s.render_device->device());
+  StatusFont font = create_status_font(s.render_device->device());
   if (!font.gdi_font_created) {
     *exit_code = E_FAIL;
     return false;
   }
-  s.status_font = font.font;
+  s.status_font = std::move(font.font);
   s.assets = std::make_unique<ShowAssets>(s.render_device->device(), s.exe_dir);
   set_start_values(s.show_state);
   s.assets->load_backgrounds();

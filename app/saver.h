@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "platform/d3dx9/font.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
 #include "show/director.h"
@@ -22,7 +23,7 @@ struct Saver {
   Settings settings;
   unsigned screen_width = 0, screen_height = 0;
   std::unique_ptr<RenderDevice> render_device;
-  ID3DXFont* status_font = nullptr;
+  ComPtr<ID3DXFont> status_font;
   std::unique_ptr<ShowAssets> assets;  // its music player: none in a capture, which is silent
   ShowState show_state;
   bool loop_ran = false;

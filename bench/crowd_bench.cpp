@@ -140,11 +140,8 @@ class Bench {
       read_show_tables(exe_dir, *state, &problem);
     }
   }
-  ~Bench() {
-    if (font_) font_->Release();
-  }
   bool ready() const {
-    return device_ != nullptr && font_ != nullptr && !gl_state_.schedule_table.rows.empty() &&
+    return device_ != nullptr && font_ && !gl_state_.schedule_table.rows.empty() &&
            !gl_state_.camera_table.rows.empty();
   }
 
@@ -247,7 +244,7 @@ class Bench {
   IDirect3DDevice9* device_;
   NullDevice null_device_;
   std::unique_ptr<ShowAssets> gl_show_, null_show_;
-  ID3DXFont* font_ = nullptr;
+  ComPtr<ID3DXFont> font_;
   Settings settings_;
   ShowState null_state_, gl_state_;
   std::vector<std::uint8_t> pixels_;

@@ -153,11 +153,10 @@ class BatchedFrameTest : public ::testing::Test {
     fs::current_path(data);
     show = load_drawn_assets(device, data.string() + "/");
     font = create_status_font(device).font;
-    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font);
   }
 
   void TearDown() override {
-    if (font) font->Release();
     show.reset();
     fs::current_path(before);
   }
@@ -186,7 +185,7 @@ class BatchedFrameTest : public ::testing::Test {
   const fs::path data = ZELO_BUILD_DIR;
   const fs::path before = fs::current_path();
   std::unique_ptr<ShowAssets> show;
-  ID3DXFont* font = nullptr;
+  ComPtr<ID3DXFont> font;
   ShowState state;
 };
 

@@ -93,13 +93,12 @@ class SoakShow {
     saver.assets->load_tracks();
   }
   ~SoakShow() {
-    if (saver.status_font) saver.status_font->Release();
     use_real_time();
     fs::current_path(before_);
   }
 
   bool complete() const {
-    return saver.status_font != nullptr &&
+    return saver.status_font &&
            saver.assets->dancer_model.motion_count() == DancerModel::motion_slots &&
            saver.assets->background_xbs.has_mesh() &&
            !saver.show_state.schedule_table.rows.empty() &&
