@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/win32/profile.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
@@ -37,21 +38,6 @@ Settings read_settings(const std::string& ini_path) {
   s.rand = GetPrivateProfileIntA("ss", "rand", defaults.rand, ini);
   GetPrivateProfileStringA("ss", "mp3", defaults.mp3.c_str(), &s.mp3, ini);
   return s;
-}
-
-std::string setting_text(const Settings& settings, std::string_view key) {
-  const std::pair<std::string_view, std::string> values[] = {
-      {"max", std::to_string(settings.max)},
-      {"sec", std::to_string(settings.sec)},
-      {"eye_sec", std::to_string(settings.eye_sec)},
-      {"windowed", std::to_string(settings.windowed)},
-      {"rand", std::to_string(settings.rand)},
-      {"mp3", settings.mp3},
-  };
-  for (const auto& [name, value] : values) {
-    if (name == key) return value;
-  }
-  return "";
 }
 
 std::string user_settings_path(const char* xdg_config_home, const char* home) {

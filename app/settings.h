@@ -2,20 +2,11 @@
 // lives: the user's own file first, key by key, then the program's.
 #pragma once
 
-#include <array>
 #include <string>
-#include <string_view>
 
 #include "show/show_settings.h"
 
 namespace zelo {
-
-// The six keys, in the order start-up reads them.
-constexpr std::array<const char*, 6> setting_keys = {"max", "sec", "eye_sec", "windowed", "rand",
-                                                     "mp3"};
-
-// A setting's value as zelo.ini holds it; empty for a key that is none of the six.
-std::string setting_text(const Settings& settings, std::string_view key);
 
 // Reads the settings from `ini_path`; each missing key keeps its start-up default. Values are
 // taken as the profile functions return them, without range checks.

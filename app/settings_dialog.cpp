@@ -17,6 +17,7 @@
 #include "platform/win32/file.h"
 #include "platform/win32/profile.h"
 #include "resources/program_resources.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 

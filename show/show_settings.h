@@ -1,8 +1,11 @@
-// The six user settings of section "ss" in zelo.ini as the show runs on them; app/settings reads
-// them from the file. Each member starts at the value the show takes for a missing key.
+// The six user settings of section "ss" in zelo.ini as the show runs on them, and their text as
+// the file holds it; app/settings reads them from the file. Each member starts at the value the
+// show takes for a missing key.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "resources/show_files.h"
 
@@ -16,5 +19,12 @@ struct Settings {
   unsigned rand = 0;      // 0 schedule mode, anything else random mode
   std::string mp3 = show_files::music;  // music file, relative to the program directory
 };
+
+// The six keys, in the order start-up reads them.
+constexpr std::array<const char*, 6> setting_keys = {"max", "sec", "eye_sec", "windowed", "rand",
+                                                     "mp3"};
+
+// A setting's value as zelo.ini holds it; empty for a key that is none of the six.
+std::string setting_text(const Settings& settings, std::string_view key);
 
 }  // namespace zelo

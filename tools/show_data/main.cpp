@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "character.h"
 #include "dances.h"
 #include "number_text.h"
 #include "paths.h"
 #include "resources/show_files.h"
 #include "script.h"
+#include "show/show_settings.h"
 #include "stage.h"
 
 namespace zelo::show_data {
