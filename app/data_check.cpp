@@ -17,18 +17,20 @@
 #include <set>
 
 #include "app/settings.h"
+#include "audio/music_player.h"
 #include "character/dancer_model.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/texture.h"
 #include "platform/d3dx9/x_file.h"
 #include "platform/dshow/dshow.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
 #include "platform/win32/profile.h"
-#include "platform/win32/text.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
+#include "resources/number_file.h"
+#include "resources/show_files.h"
 #include "show/director.h"
-#include "show/number_file.h"
 #include "show/path_track.h"
 #include "show/show_tables.h"
 
@@ -41,16 +43,9 @@ namespace fs = std::filesystem;
 // Row problems of one kind reported per file; the rest are counted in one more line.
 constexpr int row_reports_per_file = 5;
 constexpr int formations = 5;
-constexpr int dances = 5;
-constexpr float path_spacing = 3.0f;
+constexpr int dances = static_cast<int>(show_files::motions.size());
+constexpr float path_spacing = show_files::track_spacing;
 
-constexpr const char* motion_files[] = {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv",
-                                        "zelo_m3.csv", "zelo_m4.csv"};
-constexpr const char* background_files[] = {"zelo_xbs.x", "zelo_xb2.x", "zelo_xb3.x"};
-constexpr const char* path_files[] = {"zelo_tm.csv",  "zelo_ti.csv",  "zelo_tk.csv",
-                                      "zelo_tu.csv",  "zelo_th1.csv", "zelo_th2.csv",
-                                      "zelo_th3.csv", "zelo_th4.csv", "zelo_th5.csv",
-                                      "zelo_th6.csv", "zelo_th7.csv"};
 constexpr const char* int_settings[] = {"max", "sec", "eye_sec", "windowed", "rand"};
 constexpr const char* axes[] = {"_x", "_y", "_z"};
 
@@ -81,13 +76,6 @@ bool finite_real(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0' && std::isfinite(value);
-}
-
-std::wstring wide_path(const std::string& path) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-  return wide;
 }
 
 // A hidden window and the show's own device on it, for loading meshes and textures.
@@ -131,10 +119,11 @@ class DataChecker {
   DataCheckReport run() {
     const Settings settings = check_settings();
     check_part_meshes_and_backgrounds();
-    for (int slot = 0; slot < dances; ++slot) check_motion(motion_files[slot], slot);
+    for (int slot = 0; slot < dances; ++slot) check_motion(show_files::motions[slot], slot);
     check_schedule();
     check_cameras();
-    for (const char* name : path_files) check_path(name);
+    for (const char* name : show_files::scene_3_tracks) check_path(name);
+    for (const char* name : show_files::scene_4_tracks) check_path(name);
     check_music(settings.mp3);
     sort_by_file_and_line();
     return std::move(report_);
@@ -182,9 +171,9 @@ class DataChecker {
 
   // What cannot be read gives defaults (or the user's values), as it does for the show.
   Settings check_settings() {
-    const std::string ini = path_of("zelo.ini");
+    const std::string ini = path_of(show_files::settings);
     check_user_settings_file(ini);
-    readable("zelo.ini", Severity::warning,
+    readable(show_files::settings, Severity::warning,
              "the show uses its built-in settings, part files and pivots");
     std::string value;
     for (const char* key : int_settings) {
@@ -234,22 +223,17 @@ class DataChecker {
   static std::string source_of(const std::string& ini, const char* section,
                                const std::string& key) {
     const std::string file = private_profile_source(section, key.c_str(), ini.c_str());
-    return file == ini ? "zelo.ini" : file;
+    return file == ini ? show_files::settings : file;
   }
 
   void list_sources(const std::string& ini, const Settings& s) {
-    const std::pair<const char*, std::string> values[] = {
-        {"max", std::to_string(s.max)},           {"sec", std::to_string(s.sec)},
-        {"eye_sec", std::to_string(s.eye_sec)},   {"windowed", std::to_string(s.windowed)},
-        {"rand", std::to_string(s.rand)},         {"mp3", s.mp3},
-    };
-    for (const auto& [key, value] : values) {
-      report_.settings.push_back({key, value, source_of(ini, "ss", key)});
+    for (const char* key : setting_keys) {
+      report_.settings.push_back({key, setting_text(s, key), source_of(ini, "ss", key)});
     }
   }
 
   void check_part_meshes_and_backgrounds() {
-    const PartTable parts = read_part_table(path_of("zelo.ini"));
+    const PartTable parts = read_part_table(path_of(show_files::settings));
     CheckDevice check_device;
     if (check_device.device() == nullptr) {
       add(Severity::warning, "", 0, "no OpenGL device: meshes and textures are not checked");
@@ -259,7 +243,7 @@ class DataChecker {
       check_mesh(check_device.device(), part.main_file, "this part is not drawn");
       check_mesh(check_device.device(), part.shade_file, "this part casts no shadow");
     }
-    for (const char* name : background_files) {
+    for (const char* name : show_files::backgrounds) {
       check_mesh(check_device.device(), name, "this background is not drawn");
     }
   }
@@ -276,11 +260,11 @@ class DataChecker {
           "does not load as a .x mesh (" + place + reading.problem + "); " + fallback);
       return;
     }
-    ID3DXBuffer* materials = nullptr;
-    ID3DXMesh* mesh = nullptr;
+    ComPtr<ID3DXBuffer> materials;
+    ComPtr<ID3DXMesh> mesh;
     DWORD count = 0;
     if (FAILED(D3DXLoadMeshFromXA(path_of(name).c_str(), D3DXMESH_VB_MANAGED, device, nullptr,
-                                  &materials, nullptr, &count, &mesh))) {
+                                  materials.put(), nullptr, &count, mesh.put()))) {
       add(Severity::warning, name, 0,
           std::string("does not load as a .x mesh (no triangle); ") + fallback);
       return;
@@ -294,8 +278,6 @@ class DataChecker {
       check_texture(device, texture, name);
     }
     report_.meshes.push_back({name, what_was_read(reading.contents, count, textures)});
-    materials->Release();
-    mesh->Release();
   }
 
   // "2 meshes, 120 triangles, 3 materials; textures found: a.png; missing: b.png".
@@ -325,8 +307,9 @@ class DataChecker {
     if (!textures_seen_.insert(name).second) return;
     const std::string fallback = "named by " + mesh + ", drawn untextured";
     if (!readable_as_on_windows(name, Severity::warning, fallback)) return;
-    IDirect3DTexture9* texture = nullptr;
-    const HRESULT loaded = D3DXCreateTextureFromFileA(device, path_of(name).c_str(), &texture);
+    ComPtr<IDirect3DTexture9> texture;
+    const HRESULT loaded =
+        D3DXCreateTextureFromFileA(device, path_of(name).c_str(), texture.put());
     if (loaded == D3DERR_OUTOFVIDEOMEMORY) {
       add(Severity::warning, name, 0,
           "is larger than " + std::to_string(largest_texture_side) + " texels a side; " + fallback);
@@ -334,9 +317,7 @@ class DataChecker {
     }
     if (FAILED(loaded)) {
       add(Severity::warning, name, 0, "does not load as an image; " + fallback);
-      return;
     }
-    texture->Release();
   }
 
   // What every number file must be: a positive count, that many rows, rows of the kind's width.
@@ -417,7 +398,7 @@ class DataChecker {
   }
 
   void check_schedule() {
-    const std::string name = "zelo_sct.csv";
+    const std::string name = show_files::schedule;
     if (!readable(name, schedule_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_schedule_table(path_of(name), &layout);
@@ -448,7 +429,7 @@ class DataChecker {
   }
 
   void check_cameras() {
-    const std::string name = "zelo_scc.csv";
+    const std::string name = show_files::cameras;
     if (!readable(name, camera_kind.severity, no_show)) return;
     NumberFileLayout layout;
     const auto table = read_camera_table(path_of(name), &layout);
@@ -487,22 +468,9 @@ class DataChecker {
     const char* fallback = "the show runs silent";
     if (!readable(name, Severity::warning, fallback)) return;
     play_without_sound_device();  // the check decodes, it never plays
-    CoInitialize(nullptr);
-    IGraphBuilder* graph = nullptr;
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                     reinterpret_cast<void**>(&graph));
-    IMediaControl* control = nullptr;
-    if (graph != nullptr) {
-      graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    if (MusicPlayer(path_of(name)).render_result() == VFW_E_UNSUPPORTED_STREAM) {
+      add(Severity::warning, name, 0, std::string("does not decode as music; ") + fallback);
     }
-    if (control != nullptr) {
-      if (control->RenderFile(wide_path(path_of(name)).c_str()) == VFW_E_UNSUPPORTED_STREAM) {
-        add(Severity::warning, name, 0, std::string("does not decode as music; ") + fallback);
-      }
-      control->Release();
-    }
-    if (graph != nullptr) graph->Release();
-    CoUninitialize();
   }
 
   // Files stay in the order they were checked; within a file, problems go by line.

@@ -22,19 +22,6 @@ void draw_status_line(ID3DXFont* font, const ShowState& state) {
   font->End();
 }
 
-SceneObjects scene_objects(const Saver& s) {
-  return {s.render_device->device(),
-          static_cast<int>(s.screen_width),
-          static_cast<int>(s.screen_height),
-          *s.dancer_model,
-          *s.background_xbs,
-          *s.background_xb2,
-          *s.background_xb3,
-          {s.track_tm.get(), s.track_ti.get(), s.track_tk.get(), s.track_tu.get()},
-          {s.track_th[0].get(), s.track_th[1].get(), s.track_th[2].get(), s.track_th[3].get(),
-           s.track_th[4].get(), s.track_th[5].get(), s.track_th[6].get()}};
-}
-
 }  // namespace
 
 std::string status_line(const ShowState& state) {
@@ -57,8 +44,10 @@ HRESULT render_frame(Saver& saver, FrameObserver* observer) {
   IDirect3DDevice9* device = saver.render_device->device();
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear_blue, 1.0f, 0);
   if (SUCCEEDED(device->BeginScene())) {
-    draw_scene(state.scene, state, scene_objects(saver));
-    draw_status_line(saver.status_font, state);
+    const ScreenSize screen{static_cast<int>(saver.screen_width),
+                            static_cast<int>(saver.screen_height)};
+    draw_scene(state.scene, state, saver.assets->scene_objects(), screen);
+    draw_status_line(saver.status_font.get(), state);
     device->EndScene();
     if (observer) observer->frame_drawn(device);
   }

@@ -3,10 +3,8 @@
 #include "app/saver.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/resource.h"
 #include "resources/program_resources.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
@@ -82,74 +81,6 @@ void choose_size(Saver& s) {
   }
 }
 
-// A daemon's file chooser gives a full path; a bare name lies beside the data.
-std::string music_path(const Saver& s) {
-  const std::string& mp3 = s.settings.mp3;
-  return !mp3.empty() && mp3.front() == '/' ? mp3 : s.exe_dir + mp3;
-}
-
-std::unique_ptr<MeshResource> load_mesh(const Saver& s, const char* name) {
-  auto mesh = std::make_unique<MeshResource>();
-  mesh->load(s.render_device->device(), s.exe_dir + name);
-  return mesh;
-}
-
-std::unique_ptr<PathTrack> load_track(const Saver& s, const std::string& name) {
-  auto track = std::make_unique<PathTrack>();
-  track->load(s.exe_dir + name, 3.0f);
-  return track;
-}
-
-// Every file takes its slot, loaded or not: the order fixes the slot each variation dances.
-void load_dancer(Saver& s) {
-  s.dancer_model = std::make_unique<DancerModel>(s.render_device->device(), s.exe_dir);
-  for (const char* name : {"zelo_m0.csv", "zelo_m1.csv", "zelo_m2.csv", "zelo_m3.csv",
-                           "zelo_m4.csv"}) {
-    s.dancer_model->load_motion(s.exe_dir + name);
-  }
-}
-
-void load_tracks(Saver& s) {
-  s.track_tm = load_track(s, "zelo_tm.csv");
-  s.track_ti = load_track(s, "zelo_ti.csv");
-  s.track_tk = load_track(s, "zelo_tk.csv");
-  s.track_tu = load_track(s, "zelo_tu.csv");
-  for (std::size_t i = 0; i < s.track_th.size(); ++i) {
-    s.track_th[i] = load_track(s, "zelo_th" + std::to_string(i + 1) + ".csv");
-  }
-}
-
-// Why a table the show needs gave it nothing: a file that cannot be opened says why, so the
-// user is not sent looking for rows in a file that is not there.
-void report_missing_table(const std::string& path, const char* what_is_missing) {
-  errno = 0;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    report("cannot start: " + std::string(what_is_missing) + " in " + path);
-  } else {
-    report("cannot start: cannot read " + path + ": " + std::strerror(errno));
-  }
-}
-
-// Both tables or nothing: the show cannot run without either, and says which one it lacks.
-bool load_show_tables(Saver& s) {
-  const std::string schedule_path = s.exe_dir + "zelo_sct.csv";
-  auto schedule = read_schedule_table(schedule_path);
-  if (!schedule || schedule->rows.empty()) {
-    report_missing_table(schedule_path, "no schedule rows");
-    return false;
-  }
-  const std::string camera_path = s.exe_dir + "zelo_scc.csv";
-  auto cameras = read_camera_table(camera_path);
-  if (!cameras || cameras->rows.empty()) {
-    report_missing_table(camera_path, "no camera keys");
-    return false;
-  }
-  s.show_state.schedule_table = std::move(*schedule);
-  s.show_state.camera_table = std::move(*cameras);
-  return true;
-}
-
 // Frames follow each other with no sleep; in a capture the virtual clock moves one frame on.
 // A trace or capture that cannot be written ends the show.
 void run_message_loop(Saver& s, FrameCapture* capture, FrameTrace* trace) {
@@ -171,7 +102,8 @@ void run_message_loop(Saver& s, FrameCapture* capture, FrameTrace* trace) {
       trace->frame_drawn(s.show_state);
       if (!trace->ok()) PostQuitMessage(0);
     }
-    if (s.music_player && s.music_player->has_ended()) s.music_player->rewind_and_play();
+    const std::unique_ptr<MusicPlayer>& music = s.assets->music_player;
+    if (music && music->has_ended()) music->rewind_and_play();
     if (capture != nullptr) {
       ++frames;
       progress.frame_done(frames);
@@ -188,20 +120,8 @@ void shut_down(Saver& s) {
   }
   s.show_state.schedule_table = {};
   s.show_state.camera_table = {};
-  s.track_tm.reset();
-  s.track_ti.reset();
-  s.track_tk.reset();
-  s.track_tu.reset();
-  for (auto& track : s.track_th) track.reset();
-  s.music_player.reset();
-  s.background_xbs.reset();
-  s.background_xb2.reset();
-  s.background_xb3.reset();
-  s.dancer_model.reset();
-  if (s.status_font) {
-    s.status_font->Release();
-    s.status_font = nullptr;
-  }
+  s.assets.reset();
+  s.status_font.reset();
   s.render_device.reset();
   if (s.main_window) DestroyWindow(s.main_window);
 }
@@ -209,15 +129,17 @@ void shut_down(Saver& s) {
 // Start-up of the show in its fixed order; false when the show cannot start.
 bool start_show(Saver& s, int* exit_code) {
   _chdir(s.exe_dir.c_str());
-  s.settings = with_overrides(read_settings(s.exe_dir + "zelo.ini"), s.options.overrides);
+  const Settings from_file = read_settings(s.exe_dir + show_files::settings);
+  s.settings = with_overrides(from_file, s.options.overrides);
   s.show_state.move_ticks = s.settings.eye_sec;
   // The tables before any window: a show that cannot start shows nothing.
-  if (!load_show_tables(s)) {
+  std::string problem;
+  if (!read_show_tables(s.exe_dir, s.show_state, &problem)) {
+    report(problem);
     *exit_code = exit_cannot_start;
     return false;
   }
   if (embedded(s)) {
-    std::string problem;
     if (!use_existing_x_window(s.options.window_id.value_or(0), &problem)) {
       report("cannot start: " + problem);
       *exit_code = exit_cannot_start;
@@ -239,24 +161,19 @@ bool start_show(Saver& s, int* exit_code) {
     *exit_code = exit_cannot_start;
     return false;
   }
-  const StatusFont font = create_status_font(s.render_device->device());
+  StatusFont font = create_status_font(s.render_device->device());
   if (!font.gdi_font_created) {
     *exit_code = E_FAIL;
     return false;
   }
-  s.status_font = font.font;
-  load_dancer(s);
+  s.status_font = std::move(font.font);
+  s.assets = std::make_unique<ShowAssets>(s.render_device->device(), s.exe_dir);
   set_start_values(s.show_state);
-  s.background_xbs = load_mesh(s, "zelo_xbs.x");
-  s.background_xb2 = load_mesh(s, "zelo_xb2.x");
-  s.background_xb3 = load_mesh(s, "zelo_xb3.x");
+  s.assets->load_backgrounds();
   place_camera_on_first_key(s.show_state);
-  load_tracks(s);
+  s.assets->load_tracks();
   // A capture runs on a virtual clock, faster or slower than the music: it renders silently.
-  if (!s.options.capture_dir && !s.options.mute) {
-    s.music_player = std::make_unique<MusicPlayer>(music_path(s));
-    s.music_player->rewind_and_play();
-  }
+  if (!s.options.capture_dir && !s.options.mute) s.assets->start_music(s.settings.mp3);
   if (s.settings.windowed != 0 && !s.options.capture_dir) ShowWindow(s.main_window, SW_SHOW);
   ShowCursor(false);
   return true;

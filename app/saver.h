@@ -1,20 +1,17 @@
 // The saver's process-wide objects, start-up in its fixed order, the message loop and shutdown.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/settings.h"
-#include "audio/music_player.h"
-#include "character/dancer_model.h"
 #include "platform/d3dx9/font.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/window.h"
-#include "render/mesh_resource.h"
 #include "render/render_device.h"
 #include "show/director.h"
-#include "show/path_track.h"
+#include "show/show_assets.h"
 
 namespace zelo {
 
@@ -26,13 +23,9 @@ struct Saver {
   Settings settings;
   unsigned screen_width = 0, screen_height = 0;
   std::unique_ptr<RenderDevice> render_device;
-  ID3DXFont* status_font = nullptr;
-  std::unique_ptr<DancerModel> dancer_model;
-  std::unique_ptr<MeshResource> background_xbs, background_xb2, background_xb3;
+  ComPtr<ID3DXFont> status_font;
+  std::unique_ptr<ShowAssets> assets;  // its music player: none in a capture, which is silent
   ShowState show_state;
-  std::unique_ptr<PathTrack> track_tm, track_ti, track_tk, track_tu;
-  std::array<std::unique_ptr<PathTrack>, 7> track_th;
-  std::unique_ptr<MusicPlayer> music_player;  // none in a capture, which renders without sound
   bool loop_ran = false;
 };
 

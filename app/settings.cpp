@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/win32/profile.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
@@ -28,13 +29,14 @@ const char* home_directory() {
 
 Settings read_settings(const std::string& ini_path) {
   const char* ini = ini_path.c_str();
+  const Settings defaults;
   Settings s;
-  s.max = GetPrivateProfileIntA("ss", "max", 50, ini);
-  s.sec = GetPrivateProfileIntA("ss", "sec", 30, ini);
-  s.eye_sec = GetPrivateProfileIntA("ss", "eye_sec", 100, ini);
-  s.windowed = GetPrivateProfileIntA("ss", "windowed", 0, ini);
-  s.rand = GetPrivateProfileIntA("ss", "rand", 0, ini);
-  GetPrivateProfileStringA("ss", "mp3", "Orvaskendal_zelo.mp3", &s.mp3, ini);
+  s.max = GetPrivateProfileIntA("ss", "max", defaults.max, ini);
+  s.sec = GetPrivateProfileIntA("ss", "sec", defaults.sec, ini);
+  s.eye_sec = GetPrivateProfileIntA("ss", "eye_sec", defaults.eye_sec, ini);
+  s.windowed = GetPrivateProfileIntA("ss", "windowed", defaults.windowed, ini);
+  s.rand = GetPrivateProfileIntA("ss", "rand", defaults.rand, ini);
+  GetPrivateProfileStringA("ss", "mp3", defaults.mp3.c_str(), &s.mp3, ini);
   return s;
 }
 
@@ -48,13 +50,13 @@ std::string user_settings_path(const char* xdg_config_home, const char* home) {
   } else {
     return "";
   }
-  return (config / "zelo" / "zelo.ini").string();
+  return (config / "zelo" / show_files::settings).string();
 }
 
 void use_user_settings(const std::string& exe_dir) {
   const std::string user_file =
       user_settings_path(std::getenv("XDG_CONFIG_HOME"), home_directory());
-  map_private_profile((exe_dir + "zelo.ini").c_str(), user_file.c_str());
+  map_private_profile((exe_dir + show_files::settings).c_str(), user_file.c_str());
 }
 
 }  // namespace zelo

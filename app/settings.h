@@ -1,19 +1,12 @@
-// The six user settings of section "ss" in zelo.ini, as the show reads them at start-up, and
-// where zelo.ini lives: the user's own file first, key by key, then the program's.
+// The start-up reader of the six user settings of section "ss" in zelo.ini, and where zelo.ini
+// lives: the user's own file first, key by key, then the program's.
 #pragma once
 
 #include <string>
 
-namespace zelo {
+#include "show/show_settings.h"
 
-struct Settings {
-  unsigned max = 50;      // largest crowd for random growth and the '2' key
-  unsigned sec = 30;      // random mode: ticks between two growth steps
-  unsigned eye_sec = 100; // ticks of a camera move
-  unsigned windowed = 0;  // 0 full screen, anything else a 640 x 480 window
-  unsigned rand = 0;      // 0 schedule mode, anything else random mode
-  std::string mp3 = "Orvaskendal_zelo.mp3";  // music file, relative to the program directory
-};
+namespace zelo {
 
 // Reads the settings from `ini_path`; each missing key keeps its start-up default. Values are
 // taken as the profile functions return them, without range checks.

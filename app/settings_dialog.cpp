@@ -12,10 +12,12 @@
 #include <random>
 #include <system_error>
 
+#include "app/settings.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/file.h"
 #include "platform/win32/profile.h"
 #include "resources/program_resources.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
@@ -25,18 +27,13 @@ namespace fs = std::filesystem;
 
 struct Field {
   const char* key;
-  const char* dialog_default;  // the same as start-up's, so OK on untouched fields changes nothing
   int item;
 };
 
 // In the order the dialog reads and writes them.
 constexpr Field fields[] = {
-    {"sec", "30", sec_edit_id},
-    {"max", "50", max_edit_id},
-    {"eye_sec", "100", eye_sec_edit_id},
-    {"windowed", "0", windowed_edit_id},
-    {"rand", "0", rand_edit_id},
-    {"mp3", "Orvaskendal_zelo.mp3", mp3_edit_id},
+    {"sec", sec_edit_id},           {"max", max_edit_id},   {"eye_sec", eye_sec_edit_id},
+    {"windowed", windowed_edit_id}, {"rand", rand_edit_id}, {"mp3", mp3_edit_id},
 };
 
 // What the open dialog works on: set by show_settings_dialog before the dialog exists.
@@ -44,9 +41,12 @@ HINSTANCE settings_instance = nullptr;
 std::string settings_path;  // exe_dir + "zelo.ini"
 
 void fill_fields(HWND dialog) {
+  // Start-up's defaults, so OK on untouched fields changes nothing.
+  const Settings defaults;
   std::string value;
   for (const Field& field : fields) {
-    GetPrivateProfileStringA("ss", field.key, field.dialog_default, &value, settings_path.c_str());
+    GetPrivateProfileStringA("ss", field.key, setting_text(defaults, field.key).c_str(), &value,
+                             settings_path.c_str());
     SetDlgItemTextA(dialog, field.item, value.c_str());
   }
 }
@@ -116,7 +116,7 @@ void report_failed_save(HWND dialog) {
 
 int show_settings_dialog(HINSTANCE instance, const std::string& exe_dir) {
   settings_instance = instance;
-  settings_path = exe_dir + "zelo.ini";
+  settings_path = exe_dir + show_files::settings;
   const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(settings_dialog_id), nullptr,
                                          settings_dialog_proc, 0);
   if (result == -1) {

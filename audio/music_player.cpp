@@ -13,42 +13,26 @@ std::wstring wide_path(const std::string& path) {
   return wide;
 }
 
-template <typename Interface>
-void release(Interface*& pointer) {
-  if (pointer == nullptr) return;
-  pointer->Release();
-  pointer = nullptr;
-}
-
 }  // namespace
 
 MusicPlayer::MusicPlayer(const std::string& path) {
   const std::wstring file_name = wide_path(path);
-  CoInitialize(nullptr);
   CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                   IID_IGraphBuilder, reinterpret_cast<void**>(&graph_));
-  if (graph_ == nullptr) return;
-  graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
-  graph_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_));
-  graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events_));
-  if (control_ != nullptr) control_->RenderFile(file_name.c_str());
-}
-
-MusicPlayer::~MusicPlayer() {
-  release(seeking_);
-  release(events_);
-  release(control_);
-  release(graph_);
-  CoUninitialize();
+                   IID_IGraphBuilder, reinterpret_cast<void**>(graph_.put()));
+  if (!graph_) return;
+  graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control_.put()));
+  graph_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking_.put()));
+  graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events_.put()));
+  if (control_) render_result_ = control_->RenderFile(file_name.c_str());
 }
 
 HRESULT MusicPlayer::rewind_and_play() {
-  if (seeking_ != nullptr) rewind();
-  return control_ != nullptr ? control_->Run() : E_POINTER;
+  if (seeking_) rewind();
+  return control_ ? control_->Run() : E_POINTER;
 }
 
 bool MusicPlayer::has_ended() const {
-  if (seeking_ == nullptr) return false;
+  if (!seeking_) return false;
   LONGLONG current = 0, stop = 0;
   if (FAILED(seeking_->GetPositions(&current, &stop))) return false;
   return current >= stop;

@@ -19,8 +19,7 @@
 #include "render/render_device.h"
 #include "show/director.h"
 #include "show/scenes.h"
-#include "show/show_tables.h"
-#include "tests/support/show_set.h"
+#include "show/show_assets.h"
 
 // Counts every allocation of the process, so the benchmark can show that steady frames make
 // none. Replacement allocation functions must be global.
@@ -133,19 +132,16 @@ class Bench {
         device_(render_device_.device()), null_device_(device_) {
     if (device_ == nullptr) return;
     fs::current_path(exe_dir);  // texture names resolve against the current directory
-    gl_show_ = std::make_unique<test::ShowSet>(device_, exe_dir);
-    null_show_ = std::make_unique<test::ShowSet>(&null_device_, exe_dir);
+    gl_show_ = load_drawn_assets(device_, exe_dir);
+    null_show_ = load_drawn_assets(&null_device_, exe_dir);
     font_ = create_status_font(device_).font;
     for (ShowState* state : {&null_state_, &gl_state_}) {
-      state->schedule_table = read_schedule_table(exe_dir + "zelo_sct.csv").value_or(ScheduleTable{});
-      state->camera_table = read_camera_table(exe_dir + "zelo_scc.csv").value_or(CameraTable{});
+      std::string problem;  // ready() tells
+      read_show_tables(exe_dir, *state, &problem);
     }
   }
-  ~Bench() {
-    if (font_) font_->Release();
-  }
   bool ready() const {
-    return device_ != nullptr && font_ != nullptr && !gl_state_.schedule_table.rows.empty() &&
+    return device_ != nullptr && font_ && !gl_state_.schedule_table.rows.empty() &&
            !gl_state_.camera_table.rows.empty();
   }
 
@@ -213,7 +209,7 @@ class Bench {
 
   // One frame of show code: the director's tick, then the case's formation, dance 2, from a
   // fixed view of the whole crowd.
-  void tick(const Case& c, int k, const test::ShowSet& show, ShowState& state) {
+  void tick(const Case& c, int k, const ShowAssets& show, ShowState& state) {
     static const D3DXVECTOR4 eyes[5] = {
         {0, 30, -60, 0}, {}, {30, 30, -30, 0}, {0, 22, -22, 0}, {0, 22, -22, 0}};
     static const D3DXVECTOR4 looks[5] = {
@@ -228,7 +224,7 @@ class Bench {
     state.move_ticks = 0;
     state.eye_to = eyes[c.scene];
     state.look_to = looks[c.scene];
-    draw_scene(c.scene, state, show.objects(width, height));
+    draw_scene(c.scene, state, show.scene_objects(), {width, height});
   }
 
   // The status line over the scene, then the back buffer read back: the GL work is done.
@@ -247,8 +243,8 @@ class Bench {
   RenderDevice render_device_;
   IDirect3DDevice9* device_;
   NullDevice null_device_;
-  std::unique_ptr<test::ShowSet> gl_show_, null_show_;
-  ID3DXFont* font_ = nullptr;
+  std::unique_ptr<ShowAssets> gl_show_, null_show_;
+  ComPtr<ID3DXFont> font_;
   Settings settings_;
   ShowState null_state_, gl_state_;
   std::vector<std::uint8_t> pixels_;

@@ -4,27 +4,13 @@
 
 #include "platform/crt/crt.h"
 #include "platform/win32/profile.h"
+#include "resources/show_files.h"
 
 namespace zelo {
 
 namespace {
 
-struct PartDefaults {
-  const char* main_file;
-  const char* shade_file;
-};
-
-constexpr std::array<PartDefaults, part_count> part_defaults = {{
-    {"zelo_xb.x", "zelo_sb.x"},
-    {"zelo_xla.x", "zelo_sla.x"},
-    {"zelo_xll.x", "zelo_sll.x"},
-    {"zelo_xra.x", "zelo_sra.x"},
-    {"zelo_xrl.x", "zelo_srl.x"},
-    {"zelo_xng.x", "zelo_sng.x"},
-    {"zelo_xh.x", "zelo_sh.x"},
-    {"zelo_xlh.x", "zelo_slh.x"},
-    {"zelo_xrh.x", "zelo_srh.x"},
-}};
+static_assert(show_files::part_files.size() == part_count);
 
 std::string profile_text(const char* section, const std::string& key, const char* fallback,
                          const std::string& settings_path) {
@@ -75,7 +61,7 @@ const D3DXMATRIX& rest_pose() {
 PartTable read_part_table(const std::string& settings_path) {
   PartTable table;
   for (int p = 0; p < part_count; ++p) {
-    const PartDefaults& part = part_defaults[p];
+    const show_files::PartFiles& part = show_files::part_files[p];
     PartTableRow& row = table[p];
     row.main_file = profile_text("mob_file", part_names[p], part.main_file, settings_path);
     row.shade_file = profile_text("mob_shade", part_names[p], part.shade_file, settings_path);
@@ -88,7 +74,7 @@ PartTable read_part_table(const std::string& settings_path) {
 }
 
 DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
-    : device_(device), part_table_(read_part_table(exe_dir + "zelo.ini")),
+    : device_(device), part_table_(read_part_table(exe_dir + show_files::settings)),
       shadow_drop_(shadow_drop()) {
   for (int p = 0; p < part_count; ++p) {
     part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);

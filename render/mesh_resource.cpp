@@ -7,49 +7,28 @@
 
 namespace zelo {
 
-MeshResource::~MeshResource() {
-  materials_.clear();
-  for (IDirect3DTexture9*& texture : textures_) {
-    if (texture) texture->Release();
-    texture = nullptr;
-  }
-  textures_.clear();
-  if (adjacency_) {
-    adjacency_->Release();
-    adjacency_ = nullptr;
-  }
-  if (mesh_) {
-    mesh_->Release();
-    mesh_ = nullptr;
-  }
-}
-
 HRESULT MeshResource::load(IDirect3DDevice9* device, const std::string& path) {
-  ID3DXBuffer* material_buffer = nullptr;
+  ComPtr<ID3DXBuffer> material_buffer;
   DWORD count = 0;
-  HRESULT result = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_VB_MANAGED, device, &adjacency_,
-                                      &material_buffer, nullptr, &count, &mesh_);
-  if (FAILED(result)) {
-    adjacency_ = nullptr;
-    mesh_ = nullptr;
-    return E_FAIL;
-  }
+  HRESULT result =
+      D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_VB_MANAGED, device, adjacency_.put(),
+                         material_buffer.put(), nullptr, &count, mesh_.put());
+  if (FAILED(result)) return E_FAIL;
 
   const auto* records = static_cast<const D3DXMATERIAL*>(material_buffer->GetBufferPointer());
   material_count_ = count;
   materials_.resize(count);
-  textures_.assign(count, nullptr);
+  textures_.clear();
+  textures_.resize(count);
   for (DWORD i = 0; i < count; ++i) {
     materials_[i] = records[i].MatD3D;
     materials_[i].Ambient = materials_[i].Diffuse;
     const char* name = records[i].pTextureFilename;
     if (name != nullptr && name[0] != '\0') {
       // Each material loads its own texture, even when another names the same file.
-      result = D3DXCreateTextureFromFileA(device, name, &textures_[i]);
-      if (FAILED(result)) textures_[i] = nullptr;
+      result = D3DXCreateTextureFromFileA(device, name, textures_[i].put());
     }
   }
-  material_buffer->Release();
 
   if (mesh_->GetFVF() != vertex_layout) convert_to_vertex_layout(device);
   return result;
@@ -57,10 +36,9 @@ HRESULT MeshResource::load(IDirect3DDevice9* device, const std::string& path) {
 
 // Drawing needs one vertex layout; a mesh that cannot be brought to it is dropped.
 void MeshResource::convert_to_vertex_layout(IDirect3DDevice9* device) {
-  ID3DXMesh* converted = nullptr;
-  mesh_->CloneMeshFVF(mesh_->GetOptions(), vertex_layout, device, &converted);
-  mesh_->Release();
-  mesh_ = converted;
+  ComPtr<ID3DXMesh> converted;
+  mesh_->CloneMeshFVF(mesh_->GetOptions(), vertex_layout, device, converted.put());
+  mesh_ = std::move(converted);
 }
 
 void MeshResource::draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const {
@@ -68,7 +46,7 @@ void MeshResource::draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const
   device->SetTransform(D3DTS_WORLD, &world);
   for (DWORD i = 0; i < material_count_; ++i) {
     device->SetMaterial(&materials_[i]);
-    device->SetTexture(0, textures_[i]);
+    device->SetTexture(0, textures_[i].get());
     if (mesh_) mesh_->DrawSubset(i);
   }
   device->SetTexture(0, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/math.h"
 #include "platform/d3dx9/mesh.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 
@@ -16,7 +17,6 @@ class MeshResource {
   static constexpr DWORD vertex_layout = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
   MeshResource() = default;
-  ~MeshResource();
   MeshResource(const MeshResource&) = delete;
   MeshResource& operator=(const MeshResource&) = delete;
 
@@ -26,18 +26,19 @@ class MeshResource {
   void draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const;
 
   DWORD material_count() const { return material_count_; }
-  bool has_mesh() const { return mesh_ != nullptr; }
+  bool has_mesh() const { return static_cast<bool>(mesh_); }
   const D3DMATERIAL9& material(DWORD subset) const { return materials_[subset]; }
-  IDirect3DTexture9* texture(DWORD subset) const { return textures_[subset]; }
+  IDirect3DTexture9* texture(DWORD subset) const { return textures_[subset].get(); }
 
  private:
   void convert_to_vertex_layout(IDirect3DDevice9* device);
 
-  ID3DXMesh* mesh_ = nullptr;
+  // Released in reverse: the textures, the adjacency, the mesh.
+  ComPtr<ID3DXMesh> mesh_;
+  ComPtr<ID3DXBuffer> adjacency_;
+  std::vector<ComPtr<IDirect3DTexture9>> textures_;
   std::vector<D3DMATERIAL9> materials_;
-  std::vector<IDirect3DTexture9*> textures_;
   DWORD material_count_ = 0;
-  ID3DXBuffer* adjacency_ = nullptr;
 };
 
 }  // namespace zelo

@@ -12,7 +12,7 @@ RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigne
 RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigned windowed,
                            IDirect3D9* d3d)
     : width_(width), height_(height), d3d_(d3d) {
-  if (d3d_ == nullptr) return;
+  if (!d3d_) return;
   D3DDISPLAYMODE mode{};
   if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
 
@@ -29,28 +29,13 @@ RenderDevice::RenderDevice(HWND window, unsigned width, unsigned height, unsigne
   present_parameters_.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
 
   create_device(window);
-  if (device_ == nullptr) return;
+  if (!device_) return;
   create_depth_buffer();
   set_fixed_render_states();
 }
 
-RenderDevice::~RenderDevice() {
-  if (depth_surface_) {
-    depth_surface_->Release();
-    depth_surface_ = nullptr;
-  }
-  if (d3d_) {
-    d3d_->Release();
-    d3d_ = nullptr;
-  }
-  if (device_) {
-    device_->Release();
-    device_ = nullptr;
-  }
-}
-
 bool RenderDevice::resize(unsigned width, unsigned height) {
-  if (device_ == nullptr) return false;
+  if (!device_) return false;
   D3DPRESENT_PARAMETERS resized = present_parameters_;
   resized.BackBufferWidth = width;
   resized.BackBufferHeight = height;
@@ -58,8 +43,7 @@ bool RenderDevice::resize(unsigned width, unsigned height) {
   present_parameters_ = resized;
   width_ = width;
   height_ = height;
-  if (depth_surface_) depth_surface_->Release();
-  depth_surface_ = nullptr;
+  depth_surface_.reset();
   create_depth_buffer();
   set_fixed_render_states();
   return true;
@@ -77,7 +61,7 @@ void RenderDevice::create_device(HWND window) {
   };
   for (const Attempt& a : attempts) {
     if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, a.type, window, a.flags,
-                                     &present_parameters_, &device_))) {
+                                     &present_parameters_, device_.put()))) {
       return;
     }
   }
@@ -85,11 +69,10 @@ void RenderDevice::create_device(HWND window) {
 
 void RenderDevice::create_depth_buffer() {
   if (FAILED(device_->CreateDepthStencilSurface(width_, height_, D3DFMT_D16, D3DMULTISAMPLE_NONE,
-                                                0, false, &depth_surface_, nullptr))) {
-    depth_surface_ = nullptr;
+                                                0, false, depth_surface_.put(), nullptr))) {
     return;
   }
-  device_->SetDepthStencilSurface(depth_surface_);
+  device_->SetDepthStencilSurface(depth_surface_.get());
   device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   device_->SetRenderState(D3DRS_ZWRITEENABLE, true);
 }
@@ -110,7 +93,7 @@ StatusFont create_status_font(IDirect3DDevice9* device) {
                   DEFAULT_PITCH | FF_DONTCARE, nullptr);
   if (gdi_font == nullptr) return status;
   status.gdi_font_created = true;
-  if (FAILED(D3DXCreateFont(device, gdi_font, &status.font))) status.font = nullptr;
+  D3DXCreateFont(device, gdi_font, status.font.put());  // null when it fails
   DeleteObject(gdi_font);
   return status;
 }

@@ -6,13 +6,13 @@
 
 #include "platform/crt/crt.h"
 #include "platform/mm/clock.h"
+#include "show/angles.h"
 
 namespace zelo {
 
 namespace {
 
 constexpr DWORD ms_per_tick = 10;
-constexpr float pi = 3.14159f;
 
 D3DXVECTOR4 with_xyz(D3DXVECTOR4 point, float x, float y, float z) {
   point.x = x;

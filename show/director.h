@@ -3,10 +3,10 @@
 // operations the digit keys trigger.
 #pragma once
 
-#include "app/settings.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/math.h"
 #include "platform/win32/types.h"
+#include "show/show_settings.h"
 #include "show/show_tables.h"
 
 namespace zelo {

@@ -3,14 +3,12 @@
 
 #include <cmath>
 
-#include "show/number_file.h"
+#include "resources/number_file.h"
+#include "show/angles.h"
 
 namespace zelo {
 
 namespace {
-
-constexpr float pi = 3.14159f;
-constexpr float half_pi = 1.570795f;
 
 float arc_tangent(float ratio) { return static_cast<float>(std::atan(ratio)); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/math.h"
-#include "show/number_file.h"
+#include "resources/number_file.h"
 
 namespace zelo {
 

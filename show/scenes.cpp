@@ -6,14 +6,13 @@
 #include <numbers>
 #include <span>
 
+#include "show/angles.h"
 #include "show/scatter.h"
 
 namespace zelo {
 
 namespace {
 
-constexpr float pi = 3.14159f;
-constexpr float two_pi = 6.28318f;
 constexpr int centre_motion = 1;
 
 const D3DXMATRIX& identity() {
@@ -43,8 +42,8 @@ void draw_background(const MeshResource& background, const SceneObjects& objects
 }
 
 // Every formation but the sphere: the director's camera over the floor.
-void begin_on_floor(const ShowState& state, const SceneObjects& objects) {
-  apply_camera(state, objects.device, objects.screen_width, objects.screen_height);
+void begin_on_floor(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  apply_camera(state, objects.device, screen.width, screen.height);
   draw_background(objects.background_xbs, objects);
 }
 
@@ -88,14 +87,14 @@ CameraPose orbit_camera(const ShowState& state) {
   return pose;
 }
 
-void set_orbit_camera(const ShowState& state, const SceneObjects& objects) {
+void set_orbit_camera(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
   const CameraPose pose = orbit_camera(state);
   const D3DXVECTOR3 eye(pose.eye.x, pose.eye.y, pose.eye.z),
       at(pose.look.x, pose.look.y, pose.look.z), up(0.0f, 1.0f, 0.0f);
   D3DXMATRIX view;
   D3DXMatrixLookAtLH(&view, &eye, &at, &up);
   objects.device->SetTransform(D3DTS_VIEW, &view);
-  apply_projection(objects.device, objects.screen_width, objects.screen_height);
+  apply_projection(objects.device, screen.width, screen.height);
 }
 
 // All items rock together through -10, -5, 0, 5, 10, 10, 5, 0, -5, -10 degrees each second.
@@ -149,8 +148,8 @@ void walk_tracks(std::span<const PathTrack* const> tracks, const ShowState& stat
 
 }  // namespace
 
-void draw_scene_0(const ShowState& state, const SceneObjects& objects) {
-  begin_on_floor(state, objects);
+void draw_scene_0(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  begin_on_floor(state, objects, screen);
   objects.dancer_model.draw_figure(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, centre_motion,
                                    motion_frame(state));
   scatter_reset();
@@ -160,8 +159,8 @@ void draw_scene_0(const ShowState& state, const SceneObjects& objects) {
   for (unsigned i = 0; i < rings; ++i) draw_ring(i, state, objects, offset_scale);
 }
 
-void draw_scene_1(const ShowState& state, const SceneObjects& objects) {
-  set_orbit_camera(state, objects);
+void draw_scene_1(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  set_orbit_camera(state, objects, screen);
   draw_background(objects.background_xb2, objects);
   objects.dancer_model.draw_figure(0.0f, 10.0f, 0.0f, 0.0f, 2.1f, 0.0f, state.variation,
                                    motion_frame(state));
@@ -171,8 +170,8 @@ void draw_scene_1(const ShowState& state, const SceneObjects& objects) {
   for (int ring = 0; ring < 100; ++ring) draw_item_ring(ring, rock, objects);
 }
 
-void draw_scene_2(const ShowState& state, const SceneObjects& objects) {
-  begin_on_floor(state, objects);
+void draw_scene_2(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  begin_on_floor(state, objects, screen);
   scatter_reset();
   const unsigned rows = formation_rows(state);
   for (unsigned i = 0; i < rows; ++i) {
@@ -184,13 +183,13 @@ void draw_scene_2(const ShowState& state, const SceneObjects& objects) {
   }
 }
 
-void draw_scene_3(const ShowState& state, const SceneObjects& objects) {
-  begin_on_floor(state, objects);
+void draw_scene_3(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  begin_on_floor(state, objects, screen);
   walk_tracks(objects.tracks_of_scene_3, state, objects);
 }
 
-void draw_scene_4(const ShowState& state, const SceneObjects& objects) {
-  begin_on_floor(state, objects);
+void draw_scene_4(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
+  begin_on_floor(state, objects, screen);
   walk_tracks(objects.tracks_of_scene_4, state, objects);
 }
 
@@ -200,13 +199,13 @@ std::optional<CameraPose> formation_camera(int scene, const ShowState& state) {
   return camera_view(state);
 }
 
-void draw_scene(int scene, const ShowState& state, const SceneObjects& objects) {
-  using Formation = void (*)(const ShowState&, const SceneObjects&);
+void draw_scene(int scene, const ShowState& state, const SceneObjects& objects,
+                ScreenSize screen) {
   static constexpr std::array<Formation, 5> formations = {
       draw_scene_0, draw_scene_1, draw_scene_2, draw_scene_3, draw_scene_4,
   };
   if (scene < 0 || scene >= static_cast<int>(formations.size())) return;
-  formations[scene](state, objects);
+  formations[scene](state, objects, screen);
 }
 
 }  // namespace zelo

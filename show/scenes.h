@@ -14,11 +14,10 @@
 
 namespace zelo {
 
-// What the formations draw with, all made at start-up and alive while the show runs.
+// What the formations draw with: made once, when start-up has loaded the show, and alive while
+// the show runs.
 struct SceneObjects {
   IDirect3DDevice9* device;
-  int screen_width;
-  int screen_height;
   const DancerModel& dancer_model;
   const MeshResource& background_xbs;
   const MeshResource& background_xb2;
@@ -27,17 +26,26 @@ struct SceneObjects {
   std::array<const PathTrack*, 7> tracks_of_scene_4;  // th1 ... th7
 };
 
-void draw_scene_0(const ShowState& state, const SceneObjects& objects);  // rings
-void draw_scene_1(const ShowState& state, const SceneObjects& objects);  // sphere
-void draw_scene_2(const ShowState& state, const SceneObjects& objects);  // square
-void draw_scene_3(const ShowState& state, const SceneObjects& objects);  // four tracks
-void draw_scene_4(const ShowState& state, const SceneObjects& objects);  // seven tracks
+// The back buffer's size, which the owner of a daemon's window may change while the show runs.
+struct ScreenSize {
+  int width;
+  int height;
+};
+
+using Formation = void (*)(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
+
+// Rings, sphere, square, four tracks, seven tracks.
+void draw_scene_0(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
+void draw_scene_1(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
+void draw_scene_2(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
+void draw_scene_3(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
+void draw_scene_4(const ShowState& state, const SceneObjects& objects, ScreenSize screen);
 
 // The eye and look-at that formation `scene` builds its view from; none for a scene number that
 // draws nothing.
 std::optional<CameraPose> formation_camera(int scene, const ShowState& state);
 
 // The formation `scene` names; any other number draws nothing at all.
-void draw_scene(int scene, const ShowState& state, const SceneObjects& objects);
+void draw_scene(int scene, const ShowState& state, const SceneObjects& objects, ScreenSize screen);
 
 }  // namespace zelo

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "show/number_file.h"
+#include "resources/number_file.h"
 
 namespace zelo {
 

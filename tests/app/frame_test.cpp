@@ -16,14 +16,7 @@ class FrameTest : public ::testing::Test {
     set_virtual_time(1000);
     saver.render_device =
         std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
-    saver.dancer_model = std::make_unique<DancerModel>(&device, "/nonexistent/");
-    for (auto* mesh : {&saver.background_xbs, &saver.background_xb2, &saver.background_xb3}) {
-      *mesh = std::make_unique<MeshResource>();
-    }
-    for (auto* track : {&saver.track_tm, &saver.track_ti, &saver.track_tk, &saver.track_tu}) {
-      *track = std::make_unique<PathTrack>();
-    }
-    for (auto& track : saver.track_th) track = std::make_unique<PathTrack>();
+    saver.assets = std::make_unique<ShowAssets>(&device, "/nonexistent/");
     saver.show_state.schedule_table.rows = {{-1, 0, 0, 0}};
     saver.show_state.camera_table.rows = {{0, 0, 5, -10, 0, 0, 0}};
     saver.show_state.scene = 9;  // no formation: the frame is the clear and the status line

@@ -55,7 +55,7 @@ TEST(FrameTrace, CameraIsTheOneEachFormationBuildsItsViewFrom) {
   DancerModel model(&device, empty.path().string() + "/");
   MeshResource xbs, xb2, xb3;
   PathTrack tracks[11];
-  const SceneObjects objects{&device, 640, 480, model, xbs, xb2, xb3,
+  const SceneObjects objects{&device, model, xbs, xb2, xb3,
                              {&tracks[0], &tracks[1], &tracks[2], &tracks[3]},
                              {&tracks[4], &tracks[5], &tracks[6], &tracks[7], &tracks[8],
                               &tracks[9], &tracks[10]}};
@@ -74,7 +74,7 @@ TEST(FrameTrace, CameraIsTheOneEachFormationBuildsItsViewFrom) {
         state.move_start_ms = 0;
         state.move_progress = now / 1000;
         device.calls.clear();
-        draw_scene(scene, state, objects);
+        draw_scene(scene, state, objects, {640, 480});
         std::vector<D3DMATRIX> views;
         for (const DeviceCall& call : device.named("SetTransform")) {
           if (call.state == D3DTS_VIEW) views.push_back(call.matrix);

@@ -11,7 +11,7 @@
 #include "fuzz_check.h"
 #include "platform/crt/crt.h"
 #include "scratch_file.h"
-#include "show/number_file.h"
+#include "resources/number_file.h"
 #include "show/show_tables.h"
 
 namespace zelo::test {

@@ -14,7 +14,7 @@
 #include "platform/d3d9/draw_recorder.h"
 #include "render/render_device.h"
 #include "show/scenes.h"
-#include "show_set.h"
+#include "show/show_assets.h"
 #include "test_window.h"
 
 namespace zelo::test {
@@ -151,13 +151,12 @@ class BatchedFrameTest : public ::testing::Test {
     ASSERT_NE(render_device.device(), nullptr);
     // Texture names inside the meshes resolve against the current directory.
     fs::current_path(data);
-    show = std::make_unique<ShowSet>(device, data.string() + "/");
+    show = load_drawn_assets(device, data.string() + "/");
     font = create_status_font(device).font;
-    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font);
   }
 
   void TearDown() override {
-    if (font) font->Release();
     show.reset();
     fs::current_path(before);
   }
@@ -167,7 +166,7 @@ class BatchedFrameTest : public ::testing::Test {
     EXPECT_EQ(set_draw_submission(device, submission), S_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     EXPECT_EQ(device->BeginScene(), S_OK);
-    draw_scene(scene, state, show->objects(width, height));
+    draw_scene(scene, state, show->scene_objects(), {width, height});
     font->Begin();
     RECT area{10, 10, 600, 40};
     font->DrawTextA("flm 59.94 /sec, 123 sec, 45", -1, &area, DT_SINGLELINE, 0xFF000000);
@@ -185,8 +184,8 @@ class BatchedFrameTest : public ::testing::Test {
   IDirect3DDevice9* device = render_device.device();
   const fs::path data = ZELO_BUILD_DIR;
   const fs::path before = fs::current_path();
-  std::unique_ptr<ShowSet> show;
-  ID3DXFont* font = nullptr;
+  std::unique_ptr<ShowAssets> show;
+  ComPtr<ID3DXFont> font;
   ShowState state;
 };
 

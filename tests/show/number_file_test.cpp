@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "show/number_file.h"
+#include "resources/number_file.h"
 #include "temp_dir.h"
 
 namespace zelo {

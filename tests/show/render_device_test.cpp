@@ -151,7 +151,7 @@ TEST_F(RenderDeviceTest, StatusFontLeavesBlackTextInItsRectangleOnly) {
   ASSERT_NE(rd.device(), nullptr);
   StatusFont status = create_status_font(rd.device());
   ASSERT_TRUE(status.gdi_font_created);
-  ASSERT_NE(status.font, nullptr);
+  ASSERT_TRUE(status.font);
   IDirect3DDevice9* d = rd.device();
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
   d->BeginScene();
@@ -174,7 +174,6 @@ TEST_F(RenderDeviceTest, StatusFontLeavesBlackTextInItsRectangleOnly) {
   }
   EXPECT_GT(inside, 150);
   EXPECT_EQ(outside, 0);
-  status.font->Release();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "recording_device.h"
 #include "show/scatter.h"
 #include "show/scenes.h"
-#include "show_set.h"
+#include "show/show_assets.h"
 #include "temp_dir.h"
 
 namespace zelo::test {
@@ -142,7 +142,7 @@ class ScenesTest : public ::testing::Test {
   }
 
   SceneObjects objects_with(IDirect3DDevice9* on, const DancerModel& dancer) const {
-    return {on,  640, 480, dancer, xbs, xb2, xb3, {&tm, &ti, &tk, &tu},
+    return {on, dancer, xbs, xb2, xb3, {&tm, &ti, &tk, &tu},
             {&th[0], &th[1], &th[2], &th[3], &th[4], &th[5], &th[6]}};
   }
   SceneObjects objects() { return objects_with(&device, *model); }
@@ -164,13 +164,12 @@ class ScenesTest : public ::testing::Test {
     return found;
   }
 
-  std::size_t world_count_for(void (*scene)(const ShowState&, const SceneObjects&),
-                              unsigned crowd) {
+  std::size_t world_count_for(Formation scene, unsigned crowd) {
     CountingDevice counter;
     DancerModel bare(&counter, dir.path().string() + "/");
     ShowState s = state;
     s.crowd_count = crowd;
-    scene(s, objects_with(&counter, bare));
+    scene(s, objects_with(&counter, bare), screen);
     return counter.world_transforms;
   }
 
@@ -178,6 +177,7 @@ class ScenesTest : public ::testing::Test {
   RecordingDevice device;
   std::unique_ptr<DancerModel> model;
   MeshResource xbs, xb2, xb3;
+  const ScreenSize screen{640, 480};
   PathTrack tm, ti, tk, tu;
   PathTrack th[7];
   ShowState state;
@@ -194,7 +194,7 @@ TEST_F(ScenesTest, RingsPlaceEachFigureByItsRingAngleAndScatterValues) {
     device.calls.clear();
     state.variation = variation;
     state.crowd_count = 3;
-    draw_scene_0(state, objects());
+    draw_scene_0(state, objects(), screen);
     const std::vector<Figure> drawn = figures();
     ASSERT_EQ(drawn.size(), 1u + 5 + 10 + 15);
 
@@ -224,7 +224,7 @@ TEST_F(ScenesTest, RingsStandStillUnderVariationFourAndTurnOtherwise) {
     device.calls.clear();
     state.now_ms = now_ms;
     state.variation = variation;
-    draw_scene_0(state, objects());
+    draw_scene_0(state, objects(), screen);
     std::vector<D3DXVECTOR3> at;
     for (const Figure& figure : figures()) at.push_back(figure.at);
     return at;
@@ -243,7 +243,7 @@ TEST_F(ScenesTest, RingsStandStillUnderVariationFourAndTurnOtherwise) {
 
 TEST_F(ScenesTest, SquareStandsFromTheOriginTowardsMinusXAndPlusZ) {
   state.crowd_count = 2;
-  draw_scene_2(state, objects());
+  draw_scene_2(state, objects(), screen);
   const std::vector<Figure> drawn = figures();
   ASSERT_EQ(drawn.size(), 4u);
   const D3DXVECTOR3 at[] = {{0, 0, 0}, {0, 0, 3}, {-3, 0, 0}, {-3, 0, 3}};
@@ -254,7 +254,7 @@ TEST_F(ScenesTest, SquareStandsFromTheOriginTowardsMinusXAndPlusZ) {
 
 TEST_F(ScenesTest, CrowdSizeSetsTheFigureCountUpToTwoHundredRows) {
   struct Case {
-    void (*scene)(const ShowState&, const SceneObjects&);
+    Formation scene;
     const char* name;
     unsigned crowd;
     std::size_t figures;
@@ -279,7 +279,7 @@ TEST_F(ScenesTest, PathScenesWalkTheirTracksInOrderAtOneUnitPerHalfSecond) {
   const std::vector<D3DXVECTOR3> square = {{0, 0, 0}, {0, 0, -10}, {10, 0, -10}, {10, 0, 0}};
   const std::vector<D3DXVECTOR3> short_line = {{20, 0, 0}, {23, 0, 0}};  // 2 dancers
   struct Case {
-    void (*scene)(const ShowState&, const SceneObjects&);
+    Formation scene;
     PathTrack* square_track;
     PathTrack* short_track;
     std::size_t square_first;  // where the square's dancers start among the figures
@@ -307,7 +307,7 @@ TEST_F(ScenesTest, PathScenesWalkTheirTracksInOrderAtOneUnitPerHalfSecond) {
       SCOPED_TRACE("square dancer " + std::to_string(e.index) + " at " + std::to_string(e.now_ms));
       device.calls.clear();
       state.now_ms = e.now_ms;
-      c.scene(state, objects());
+      c.scene(state, objects(), screen);
       const std::vector<Figure> drawn = figures();
       ASSERT_EQ(drawn.size(), 15u);
       expect_figure(drawn[c.square_first + e.index], e.at, e.yaw, 2, e.now_ms / 60, "");
@@ -319,7 +319,7 @@ TEST_F(ScenesTest, SphereCameraOrbitsOnItsOwnWithTheSharedProjection) {
   state.camera_mode = 2;  // the director's camera must play no part
   state.eye_to = {1, 2, 3, 0};
   state.now_ms = 4000;  // a quarter turn: the eye at (-20, 20, 0)
-  draw_scene_1(state, objects());
+  draw_scene_1(state, objects(), screen);
   const std::vector<DeviceCall> transforms = device.named("SetTransform");
   ASSERT_GE(transforms.size(), 2u);
   ASSERT_EQ(transforms[0].state, D3DTS_VIEW);
@@ -347,7 +347,7 @@ TEST_F(ScenesTest, SphereCameraOrbitsOnItsOwnWithTheSharedProjection) {
 // around the ring.
 TEST_F(ScenesTest, SphereItemsTakeTheirScatterValuesInOrderSpinPolarAround) {
   state.now_ms = 200;  // tilt 0
-  draw_scene_1(state, objects());
+  draw_scene_1(state, objects(), screen);
   const std::vector<D3DMATRIX> w = worlds();
   const std::size_t items = w.size() - 1 - 18;
   EXPECT_GE(items, 3900u);
@@ -369,7 +369,7 @@ TEST_F(ScenesTest, SphereItemsRockTogetherAndKeepTheirPlaces) {
   auto items_at = [&](DWORD now_ms) {
     device.calls.clear();
     state.now_ms = now_ms;
-    draw_scene_1(state, objects());
+    draw_scene_1(state, objects(), screen);
     const std::vector<D3DMATRIX> w = worlds();
     return std::vector<D3DMATRIX>(w.begin() + 19, w.end());
   };
@@ -396,12 +396,12 @@ TEST_F(ScenesTest, OnlySceneNumbersZeroToFourDrawAnything) {
   state.crowd_count = 1;
   for (int scene : {-1, 5, 9, INT_MIN, INT_MAX}) {
     device.calls.clear();
-    draw_scene(scene, state, objects());
+    draw_scene(scene, state, objects(), screen);
     EXPECT_TRUE(device.calls.empty()) << "scene " << scene;
   }
   for (int scene = 0; scene < 5; ++scene) {
     device.calls.clear();
-    draw_scene(scene, state, objects());
+    draw_scene(scene, state, objects(), screen);
     EXPECT_FALSE(worlds().empty()) << "scene " << scene;
   }
 }
@@ -420,7 +420,7 @@ class SceneRenderTest : public GlDeviceTest {
     if (HasFatalFailure()) return;
     // Texture names inside the meshes resolve against the current directory.
     fs::current_path(data);
-    show = std::make_unique<ShowSet>(device, data.string() + "/");
+    show = load_drawn_assets(device, data.string() + "/");
     state.now_ms = 1500;
     state.variation = 2;
   }
@@ -438,11 +438,10 @@ class SceneRenderTest : public GlDeviceTest {
 
   // Renders the scene and counts the pixels of each colour asked about.
   std::vector<int> render(int scene, std::initializer_list<Rgb> colours) {
-    const SceneObjects objects =
-        show->objects(static_cast<int>(width), static_cast<int>(height));
+    const ScreenSize screen{static_cast<int>(width), static_cast<int>(height)};
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     device->BeginScene();
-    draw_scene(scene, state, objects);
+    draw_scene(scene, state, show->scene_objects(), screen);
     device->EndScene();
     read_back();
     std::vector<int> counts;
@@ -457,7 +456,7 @@ class SceneRenderTest : public GlDeviceTest {
 
   const fs::path data = fs::path(ZELO_TEST_DATA) / "show";
   const fs::path before = fs::current_path();
-  std::unique_ptr<ShowSet> show;
+  std::unique_ptr<ShowAssets> show;
   ShowState state;
 };
 

@@ -84,35 +84,24 @@ class SoakShow {
     saver.render_device =
         std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
     saver.status_font = create_status_font(&device).font;
-    saver.dancer_model = std::make_unique<DancerModel>(&device, dir);
-    for (int m = 0; m < DancerModel::motion_slots; ++m)
-      saver.dancer_model->load_motion(dir + "zelo_m" + std::to_string(m) + ".csv");
+    std::string problem;  // complete() tells
+    read_show_tables(dir, saver.show_state, &problem);
+    saver.assets = std::make_unique<ShowAssets>(&device, dir);
     set_start_values(saver.show_state);
-    load_mesh(saver.background_xbs, "zelo_xbs.x");
-    load_mesh(saver.background_xb2, "zelo_xb2.x");
-    load_mesh(saver.background_xb3, "zelo_xb3.x");
-    if (auto schedule = read_schedule_table(dir + "zelo_sct.csv"))
-      saver.show_state.schedule_table = std::move(*schedule);
-    if (auto cameras = read_camera_table(dir + "zelo_scc.csv"))
-      saver.show_state.camera_table = std::move(*cameras);
+    saver.assets->load_backgrounds();
     place_camera_on_first_key(saver.show_state);
-    load_track(saver.track_tm, "zelo_tm.csv");
-    load_track(saver.track_ti, "zelo_ti.csv");
-    load_track(saver.track_tk, "zelo_tk.csv");
-    load_track(saver.track_tu, "zelo_tu.csv");
-    for (std::size_t i = 0; i < saver.track_th.size(); ++i)
-      load_track(saver.track_th[i], "zelo_th" + std::to_string(i + 1) + ".csv");
+    saver.assets->load_tracks();
   }
   ~SoakShow() {
-    if (saver.status_font) saver.status_font->Release();
     use_real_time();
     fs::current_path(before_);
   }
 
   bool complete() const {
-    return saver.status_font != nullptr &&
-           saver.dancer_model->motion_count() == DancerModel::motion_slots &&
-           saver.background_xbs->has_mesh() && !saver.show_state.schedule_table.rows.empty() &&
+    return saver.status_font &&
+           saver.assets->dancer_model.motion_count() == DancerModel::motion_slots &&
+           saver.assets->background_xbs.has_mesh() &&
+           !saver.show_state.schedule_table.rows.empty() &&
            !saver.show_state.camera_table.rows.empty();
   }
 
@@ -120,15 +109,6 @@ class SoakShow {
   Saver saver;
 
  private:
-  void load_mesh(std::unique_ptr<MeshResource>& mesh, const std::string& name) {
-    mesh = std::make_unique<MeshResource>();
-    mesh->load(&device, saver.exe_dir + name);
-  }
-  void load_track(std::unique_ptr<PathTrack>& track, const std::string& name) {
-    track = std::make_unique<PathTrack>();
-    track->load(saver.exe_dir + name, 3.0f);
-  }
-
   fs::path before_;
 };
 

@@ -11,27 +11,14 @@
 #include "dances.h"
 #include "number_text.h"
 #include "paths.h"
+#include "resources/show_files.h"
 #include "script.h"
+#include "show/show_settings.h"
 #include "stage.h"
 
 namespace zelo::show_data {
 
 namespace {
-
-// The part names and default file names the saver looks for, by PartId.
-struct PartFiles {
-  const char* name;
-  const char* main_file;
-  const char* shade_file;
-};
-
-constexpr PartFiles part_files[part_count] = {
-    {"body", "zelo_xb.x", "zelo_sb.x"},     {"l_arm", "zelo_xla.x", "zelo_sla.x"},
-    {"l_leg", "zelo_xll.x", "zelo_sll.x"},  {"r_arm", "zelo_xra.x", "zelo_sra.x"},
-    {"r_leg", "zelo_xrl.x", "zelo_srl.x"},  {"negi", "zelo_xng.x", "zelo_sng.x"},
-    {"head", "zelo_xh.x", "zelo_sh.x"},     {"l_head", "zelo_xlh.x", "zelo_slh.x"},
-    {"r_head", "zelo_xrh.x", "zelo_srh.x"},
-};
 
 class Writer {
  public:
@@ -56,12 +43,12 @@ void write_textures(Writer& out, const std::vector<std::pair<std::string, Image>
 
 void write_figure(Writer& out, const Figure& figure) {
   for (int p = 0; p < part_count; ++p) {
-    const PartFiles& files = part_files[p];
+    const show_files::PartFiles& files = show_files::part_files[p];
     out.check(write_x_file(out.path(files.main_file), figure.main[p],
-                           std::string("zelo's ") + files.name),
+                           std::string("zelo's ") + part_names[p]),
               files.main_file);
     out.check(write_x_file(out.path(files.shade_file), figure.shade[p],
-                           std::string("zelo's ") + files.name + ", shadow stand-in"),
+                           std::string("zelo's ") + part_names[p] + ", shadow stand-in"),
               files.shade_file);
   }
   write_textures(out, figure_textures());
@@ -70,7 +57,7 @@ void write_figure(Writer& out, const Figure& figure) {
 void write_dances(Writer& out, const Figure& figure) {
   const std::vector<Dance> dances = the_dances();
   for (std::size_t i = 0; i < dances.size(); ++i) {
-    const std::string name = "zelo_m" + std::to_string(i) + ".csv";
+    const std::string name = show_files::motions[i];
     out.check(write_motion(out.path(name), dances[i], figure), name);
   }
 }
@@ -86,35 +73,43 @@ void write_paths(Writer& out) {
 }
 
 void write_backgrounds(Writer& out) {
-  out.check(write_x_file(out.path("zelo_xbs.x"), stage_floor(), "the stage"), "zelo_xbs.x");
-  out.check(write_x_file(out.path("zelo_xb2.x"), night_surroundings(),
+  const auto& files = show_files::backgrounds;
+  out.check(write_x_file(out.path(files[0]), stage_floor(), "the stage"), files[0]);
+  out.check(write_x_file(out.path(files[1]), night_surroundings(),
                          "the night round the sphere of stars"),
-            "zelo_xb2.x");
-  out.check(write_x_file(out.path("zelo_xb3.x"), star_item(), "one star of the sphere"),
-            "zelo_xb3.x");
+            files[1]);
+  out.check(write_x_file(out.path(files[2]), star_item(), "one star of the sphere"), files[2]);
   write_textures(out, stage_textures());
 }
 
 void write_script(Writer& out) {
   const Script script = the_script();
-  out.check(write_number_file(out.path("zelo_sct.csv"), script.schedule_rows()), "zelo_sct.csv");
-  out.check(write_number_file(out.path("zelo_scc.csv"), script.camera_rows()), "zelo_scc.csv");
+  out.check(write_number_file(out.path(show_files::schedule), script.schedule_rows()),
+            show_files::schedule);
+  out.check(write_number_file(out.path(show_files::cameras), script.camera_rows()),
+            show_files::cameras);
 }
 
 // The start-up settings in the order the settings dialog writes them, the part files under
 // their usual names, and the pivots.
 std::string settings_text(const Figure& figure) {
-  std::string text =
-      "; zelo's settings, and the parts and joints of its dancer.\n"
-      "[ss]\nsec=30\nmax=50\neye_sec=100\nwindowed=0\nrand=0\nmp3=Orvaskendal_zelo.mp3\n";
+  std::string text = "; zelo's settings, and the parts and joints of its dancer.\n[ss]\n";
+  const Settings defaults;
+  for (const char* key : {"sec", "max", "eye_sec", "windowed", "rand", "mp3"}) {
+    text += std::string(key) + "=" + setting_text(defaults, key) + "\n";
+  }
   text += "\n[mob_file]\n";
-  for (const PartFiles& p : part_files) text += std::string(p.name) + "=" + p.main_file + "\n";
+  for (int p = 0; p < part_count; ++p) {
+    text += std::string(part_names[p]) + "=" + show_files::part_files[p].main_file + "\n";
+  }
   text += "\n[mob_shade]\n";
-  for (const PartFiles& p : part_files) text += std::string(p.name) + "=" + p.shade_file + "\n";
+  for (int p = 0; p < part_count; ++p) {
+    text += std::string(part_names[p]) + "=" + show_files::part_files[p].shade_file + "\n";
+  }
   text += "\n; Joints: hips, shoulders, hip joints, the flag's grip, neck, antenna roots.\n[mob]\n";
   for (int p = 0; p < part_count; ++p) {
     const D3DXVECTOR3& pivot = figure.pivots[p];
-    const std::string name = part_files[p].name;
+    const std::string name = part_names[p];
     text += name + "_x=" + number(pivot.x, 3) + "\n";
     text += name + "_y=" + number(pivot.y, 3) + "\n";
     text += name + "_z=" + number(pivot.z, 3) + "\n";
@@ -123,10 +118,10 @@ std::string settings_text(const Figure& figure) {
 }
 
 void write_settings(Writer& out, const Figure& figure) {
-  std::FILE* f = std::fopen(out.path("zelo.ini").c_str(), "wb");
+  std::FILE* f = std::fopen(out.path(show_files::settings).c_str(), "wb");
   const std::string text = settings_text(figure);
   const bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  out.check(f != nullptr && std::fclose(f) == 0 && written, "zelo.ini");
+  out.check(f != nullptr && std::fclose(f) == 0 && written, show_files::settings);
 }
 
 }  // namespace

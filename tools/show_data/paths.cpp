@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "resources/show_files.h"
+
 namespace zelo::show_data {
 
 namespace {
@@ -143,22 +145,24 @@ D3DXVECTOR3 scene_3_shape_centre(int shape) {
 }
 
 std::vector<NamedPath> scene_3_paths() {
-  return {{"zelo_tm.csv", on_floor(star(13.5f, 5.5f), scene_3_shape_centre(0))},
-          {"zelo_ti.csv", on_floor(heart(25.0f, 40), scene_3_shape_centre(1))},
-          {"zelo_tk.csv", on_floor(crescent(13.0f, 20), scene_3_shape_centre(2))},
-          {"zelo_tu.csv", on_floor(quaver(30.0f), scene_3_shape_centre(3))}};
+  const auto& files = show_files::scene_3_tracks;
+  return {{files[0], on_floor(star(13.5f, 5.5f), scene_3_shape_centre(0))},
+          {files[1], on_floor(heart(25.0f, 40), scene_3_shape_centre(1))},
+          {files[2], on_floor(crescent(13.0f, 20), scene_3_shape_centre(2))},
+          {files[3], on_floor(quaver(30.0f), scene_3_shape_centre(3))}};
 }
 
 std::vector<NamedPath> scene_4_paths() {
   const float heart_radius = 5.5f, petal_length = 12.0f, petal_width = 6.5f;
   std::vector<NamedPath> paths;
-  paths.push_back({"zelo_th1.csv", on_floor(ellipse(heart_radius, heart_radius, 0.0f, 24), {})});
+  const auto& files = show_files::scene_4_tracks;
+  paths.push_back({files[0], on_floor(ellipse(heart_radius, heart_radius, 0.0f, 24), {})});
   const float petal_centre = heart_radius + 3.5f + petal_length;
   for (int i = 0; i < 6; ++i) {
     const float angle = pi / 2.0f + static_cast<float>(i) * pi / 3.0f;
     const Outline petal = moved(ellipse(petal_length, petal_width, angle, 24),
                                 {petal_centre * std::cos(angle), petal_centre * std::sin(angle)});
-    paths.push_back({"zelo_th" + std::to_string(i + 2) + ".csv", on_floor(petal, {})});
+    paths.push_back({files[i + 1], on_floor(petal, {})});
   }
   return paths;
 }

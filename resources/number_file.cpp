@@ -1,5 +1,5 @@
 // Number-file line reading and the field step.
-#include "show/number_file.h"
+#include "resources/number_file.h"
 
 #include "platform/crt/crt.h"
 
