@@ -2,6 +2,7 @@
 #include "platform/d3d9/device.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/d3d9/resources.h"
 #include "platform/mm/clock.h"
@@ -27,23 +28,6 @@ DeviceState default_state() {
   return s;
 }
 
-GLenum blend_factor(DWORD blend) {
-  switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    default: return GL_ONE;
-  }
-}
-
-GLenum depth_function(DWORD compare) {
-  switch (compare) {
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_ALWAYS: return GL_ALWAYS;
-    default: return GL_LEQUAL;
-  }
-}
-
 GLenum colour_format(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 ? GL_RGB565 : GL_RGBA8;
 }
@@ -51,10 +35,15 @@ GLenum colour_format(D3DFORMAT format) {
 // Swaps in a new bound resource, keeping a reference as Direct3D does.
 template <class T>
 void rebind(T*& slot, T* resource) {
-  if (slot == resource) return;  // the show rebinds the same mesh and texture every draw
   if (resource) resource->AddRef();
   if (slot) slot->Release();
   slot = resource;
+}
+
+// Bitwise, so a matrix holding a NaN equals itself.
+template <class T>
+bool same_value(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 bool has_position(DWORD fvf) { return (fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) != 0; }
@@ -76,8 +65,8 @@ GlDevice* GlDevice::create(const D3DPRESENT_PARAMETERS& parameters, bool softwar
 
 GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& parameters,
                    FixedFunctionProgram program, BatchedProgram batched)
-    : context_(std::move(context)), pacer_(context_->refresh_rate()), parameters_(parameters),
-      program_(program),
+    : context_(std::move(context)), resource_host_(std::make_shared<ResourceHost>(context_)),
+      pacer_(context_->refresh_rate()), parameters_(parameters), program_(program),
       state_(default_state()) {
   if (!parameters_.Windowed) context_->cover_desktop();
   context_->set_swap_interval(waits_for_refresh() ? 1 : 0);
@@ -88,14 +77,11 @@ GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETE
   glGenBuffers(1, &user_vertices_);
   glUseProgram(program_.program);
   submitter_ = std::make_unique<InstancedSubmitter>(batched);
-  context_->set_resource_change_hook([this] {
-    if (context_->make_current()) submit_recorded();
-    recorder_.forget_kinds();
-  });
+  resource_host_->set_listener(this);
 }
 
 GlDevice::~GlDevice() {
-  context_->set_resource_change_hook(nullptr);
+  resource_host_->set_listener(nullptr);
   recorder_.forget_kinds();
   rebind<GlTexture>(state_.texture, nullptr);
   rebind<GlVertexBuffer>(state_.stream, nullptr);
@@ -116,6 +102,33 @@ DWORD GlDevice::Release() {
   delete this;
   return 0;
 }
+
+void GlDevice::before_change(unsigned groups) {
+  if (groups & ~recorded_with_each_draw) submit_recorded();
+  state_.dirty |= groups;
+}
+
+template <class T>
+void GlDevice::change(T& slot, const T& value, unsigned groups) {
+  if (same_value(slot, value)) return;  // the show sets the same state for every mesh it draws
+  before_change(groups);
+  slot = value;
+}
+
+template <class T>
+void GlDevice::bind(T*& slot, T* resource, unsigned groups) {
+  if (slot == resource) return;
+  before_change(groups);
+  rebind(slot, resource);
+}
+
+// The recorded draws read the resource's old contents, and the kinds made from it are stale.
+void GlDevice::resource_changing() {
+  before_change(dirty_recorded);
+  recorder_.forget_kinds();
+}
+
+void GlDevice::texture_unit_taken() { before_change(dirty_texture); }
 
 void GlDevice::make_back_buffer() {
   if (colour_buffer_ == 0) glGenRenderbuffers(1, &colour_buffer_);
@@ -141,15 +154,15 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
     return D3DERR_INVALIDCALL;
   }
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  *surface = new GlDepthSurface(context_, width, height);
+  *surface = new GlDepthSurface(resource_host_, width, height);
   return S_OK;
 }
 
 HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
-  auto* depth = dynamic_cast<GlDepthSurface*>(surface);
+  auto* depth = as_gl<GlDepthSurface>(surface);
   if (surface != nullptr && depth == nullptr) return D3DERR_INVALIDCALL;
-  submit_recorded();
-  rebind(state_.depth, depth);
+  if (depth == state_.depth) return S_OK;
+  bind(state_.depth, depth, dirty_recorded | dirty_raster);
   if (context_->make_current()) attach_depth();
   return S_OK;
 }
@@ -164,7 +177,7 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD, D3D
     return D3DERR_INVALIDCALL;
   }
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  *texture = new GlTexture(context_, width, height);
+  *texture = new GlTexture(resource_host_, width, height);
   return S_OK;
 }
 
@@ -172,7 +185,7 @@ HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL,
                                      IDirect3DVertexBuffer9** buffer, HANDLE*) {
   if (buffer == nullptr || length == 0) return D3DERR_INVALIDCALL;
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  *buffer = new GlVertexBuffer(context_, length);
+  *buffer = new GlVertexBuffer(resource_host_, length);
   return S_OK;
 }
 
@@ -183,15 +196,13 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOO
     return D3DERR_INVALIDCALL;
   }
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  *buffer = new GlIndexBuffer(context_, length, format);
+  *buffer = new GlIndexBuffer(resource_host_, length, format);
   return S_OK;
 }
 
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<std::size_t>(state) >= state_.render_states.size()) return D3DERR_INVALIDCALL;
-  submit_recorded();
-  state_.render_states[state] = value;
-  state_.dirty |= dirty_raster;
+  change(state_.render_states[state], value, dirty_raster);
   return S_OK;
 }
 
@@ -206,18 +217,11 @@ HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
   switch (state) {
-    case D3DTS_WORLD: state_.world = *matrix; break;  // recorded with each draw
-    case D3DTS_VIEW:
-      submit_recorded();
-      state_.view = *matrix;
-      break;
-    case D3DTS_PROJECTION:
-      submit_recorded();
-      state_.projection = *matrix;
-      break;
+    case D3DTS_WORLD: change(state_.world, *matrix, dirty_world); break;
+    case D3DTS_VIEW: change(state_.view, *matrix, dirty_camera); break;
+    case D3DTS_PROJECTION: change(state_.projection, *matrix, dirty_camera); break;
     default: return D3DERR_INVALIDCALL;
   }
-  state_.dirty |= dirty_transform;
   return S_OK;
 }
 
@@ -230,14 +234,12 @@ HRESULT GlDevice::SetMaterial(const D3DMATERIAL9* material) {
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   auto* gl_texture = as_gl<GlTexture>(texture);
   if (stage != 0 || (texture != nullptr && gl_texture == nullptr)) return D3DERR_INVALIDCALL;
-  rebind(state_.texture, gl_texture);
-  state_.dirty |= dirty_texture;
+  bind(state_.texture, gl_texture, dirty_texture);
   return S_OK;
 }
 
 HRESULT GlDevice::SetFVF(DWORD fvf) {
-  state_.fvf = fvf;
-  state_.dirty |= dirty_vertices;
+  change(state_.fvf, fvf, dirty_vertices);
   return S_OK;
 }
 
@@ -245,25 +247,23 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
                                   UINT stride) {
   auto* gl_buffer = as_gl<GlVertexBuffer>(buffer);
   if (stream != 0 || (buffer != nullptr && gl_buffer == nullptr)) return D3DERR_INVALIDCALL;
-  rebind(state_.stream, gl_buffer);
-  state_.stream_offset = offset;
-  state_.stream_stride = stride;
-  state_.dirty |= dirty_vertices;
+  bind(state_.stream, gl_buffer, dirty_vertices);
+  change(state_.stream_offset, offset, dirty_vertices);
+  change(state_.stream_stride, stride, dirty_vertices);
   return S_OK;
 }
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
   auto* gl_buffer = as_gl<GlIndexBuffer>(buffer);
   if (buffer != nullptr && gl_buffer == nullptr) return D3DERR_INVALIDCALL;
-  rebind(state_.indices, gl_buffer);
-  state_.dirty |= dirty_vertices;
+  bind(state_.indices, gl_buffer, dirty_vertices);
   return S_OK;
 }
 
 HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                         float z, DWORD) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  submit_recorded();
+  before_change(dirty_recorded);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
@@ -272,10 +272,10 @@ HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3D
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if ((flags & D3DCLEAR_ZBUFFER) && state_.depth) {
-    glDepthMask(GL_TRUE);  // a clear writes depth whatever the write state
+    raster_.write_depth();
     glClearDepth(z);
     mask |= GL_DEPTH_BUFFER_BIT;
-    state_.dirty |= dirty_raster;
+    before_change(dirty_raster);
   }
   const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
   if (rect_count == 0 || rects == nullptr) {
@@ -306,39 +306,11 @@ HRESULT GlDevice::BeginScene() {
 }
 
 void GlDevice::apply_raster_state() {
-  const auto& rs = state_.render_states;
-  if (state_.depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(depth_function(rs[D3DRS_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-
-  // Direct3D names the winding that is culled, as seen on screen; GL names the front face.
-  if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_CW : GL_CCW);
-  }
-
-  if (rs[D3DRS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    glBlendFunc(blend_factor(rs[D3DRS_SRCBLEND]), blend_factor(rs[D3DRS_DESTBLEND]));
-  } else {
-    glDisable(GL_BLEND);
-  }
-  if (rs[D3DRS_DITHERENABLE]) {
-    glEnable(GL_DITHER);
-  } else {
-    glDisable(GL_DITHER);
-  }
+  raster_.apply(gl_raster(state_.render_states, state_.depth != nullptr));
 }
 
 void GlDevice::apply_state() {
-  if (state_.dirty & dirty_transform) {
+  if (state_.dirty & (dirty_world | dirty_camera)) {
     glUniformMatrix4fv(program_.world, 1, GL_FALSE, &state_.world.m[0][0]);
     glUniformMatrix4fv(program_.view, 1, GL_FALSE, &state_.view.m[0][0]);
     glUniformMatrix4fv(program_.projection, 1, GL_FALSE, &state_.projection.m[0][0]);
@@ -397,7 +369,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, U
   ++counts_.draws;
   if (recording()) {
     if (record_draw(base_vertex, start_index, primitive_count)) return S_OK;
-    submit_recorded();
+    before_change(dirty_recorded);
   }
   draw_indexed_now(base_vertex, start_index, primitive_count);
   return S_OK;
@@ -418,7 +390,7 @@ bool GlDevice::record_draw(INT base_vertex, UINT start_index, UINT primitive_cou
 }
 
 void GlDevice::submit_recorded() {
-  if (recorder_.empty()) return;
+  if (recorder_.empty() || !context_->make_current()) return;
   apply_state();
   counts_.gl_draw_calls += submitter_->submit(recorder_, state_.view, state_.projection);
   glUseProgram(program_.program);
@@ -452,7 +424,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
   if (primitive_count == 0) return S_OK;
   ++counts_.draws;
   ++counts_.gl_draw_calls;
-  submit_recorded();
+  before_change(dirty_recorded);
   apply_state();
   glBindVertexArray(user_vertex_array_);
   const GLsizei vertex_count = static_cast<GLsizei>(primitive_count * 3);
@@ -467,7 +439,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
 
 HRESULT GlDevice::EndScene() {
   if (!in_scene_) return D3DERR_INVALIDCALL;
-  if (context_->make_current()) submit_recorded();
+  before_change(dirty_recorded);
   in_scene_ = false;
   return S_OK;
 }
@@ -478,7 +450,7 @@ bool GlDevice::waits_for_refresh() const {
 
 HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  submit_recorded();
+  before_change(dirty_recorded);
   blit_to_window();
   context_->swap();
   // A capture on the virtual clock has no display to keep pace with: it draws flat out.
@@ -519,7 +491,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
 HRESULT GlDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
   if (width == nullptr || height == nullptr || rgba == nullptr) return D3DERR_INVALIDCALL;
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  submit_recorded();
+  before_change(dirty_recorded);
   const UINT w = parameters_.BackBufferWidth, h = parameters_.BackBufferHeight;
   const std::size_t row = std::size_t{w} * 4;
   std::vector<std::uint8_t> bottom_up(row * h);
@@ -537,19 +509,19 @@ HRESULT GlDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::u
 }
 
 void GlDevice::set_submission(DrawSubmission submission) {
-  if (context_->make_current()) submit_recorded();
+  before_change(dirty_recorded);
   submission_ = submission;
 }
 
 HRESULT set_draw_submission(IDirect3DDevice9* device, DrawSubmission submission) {
-  auto* gl_device = dynamic_cast<GlDevice*>(device);
+  auto* gl_device = as_gl<GlDevice>(device);
   if (gl_device == nullptr) return D3DERR_INVALIDCALL;
   gl_device->set_submission(submission);
   return S_OK;
 }
 
 HRESULT get_draw_counts(IDirect3DDevice9* device, DrawCounts* counts) {
-  auto* gl_device = dynamic_cast<GlDevice*>(device);
+  auto* gl_device = as_gl<GlDevice>(device);
   if (gl_device == nullptr || counts == nullptr) return D3DERR_INVALIDCALL;
   *counts = gl_device->draw_counts();
   return S_OK;

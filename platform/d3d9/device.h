@@ -11,11 +11,13 @@
 #include "platform/d3d9/instanced_submitter.h"
 #include "platform/d3d9/present_pacer.h"
 #include "platform/d3d9/program.h"
+#include "platform/d3d9/raster_state.h"
+#include "platform/d3d9/resource_host.h"
 #include "platform/d3d9/state.h"
 
 namespace zelo {
 
-class GlDevice final : public IDirect3DDevice9 {
+class GlDevice final : public IDirect3DDevice9, private ResourceListener {
  public:
   // Null when no GL 3.3 context or program can be had for the window.
   static GlDevice* create(const D3DPRESENT_PARAMETERS& parameters, bool software);
@@ -66,6 +68,19 @@ class GlDevice final : public IDirect3DDevice9 {
            FixedFunctionProgram program, BatchedProgram batched);
   ~GlDevice();
 
+  void resource_changing() override;
+  void texture_unit_taken() override;
+
+  // The one seam every change passes: marks `groups` dirty, and first draws what was recorded
+  // when they hold anything recorded draws do not carry with them.
+  void before_change(unsigned groups);
+  // Stores `value` in `slot` through the seam; a value equal to the stored one changes nothing.
+  template <class T>
+  void change(T& slot, const T& value, unsigned groups);
+  // The same for a bound resource, of which the device holds a reference as Direct3D does.
+  template <class T>
+  void bind(T*& slot, T* resource, unsigned groups);
+
   void make_back_buffer();
   bool waits_for_refresh() const;
   void attach_depth();
@@ -74,13 +89,13 @@ class GlDevice final : public IDirect3DDevice9 {
   void bind_vertex_layout(DWORD fvf, GLuint buffer, std::uintptr_t offset, GLsizei stride);
   bool recording() const { return in_scene_ && submission_ == DrawSubmission::batched; }
   bool record_draw(INT base_vertex, UINT start_index, UINT primitive_count);
-  // Draws what was recorded, with the state it was recorded under. Called before anything
-  // that changes that state or reads the back buffer.
+  // Draws what was recorded, with the state it was recorded under.
   void submit_recorded();
   void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count);
   void blit_to_window();
 
   std::shared_ptr<GlContext> context_;
+  std::shared_ptr<ResourceHost> resource_host_;
   PresentPacer pacer_;
   D3DPRESENT_PARAMETERS parameters_;
   FixedFunctionProgram program_;
@@ -90,6 +105,7 @@ class GlDevice final : public IDirect3DDevice9 {
   GLuint user_vertex_array_ = 0;  // for DrawPrimitiveUP's vertices
   GLuint user_vertices_ = 0;
   DeviceState state_;
+  RasterCache raster_;
   bool in_scene_ = false;
   DrawSubmission submission_ = DrawSubmission::batched;
   DrawRecorder recorder_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/resource_host.h"
 
 namespace zelo {
 
@@ -19,8 +19,9 @@ namespace zelo {
 // batcher can tell a changed or replaced resource from the one it built geometry from.
 std::uint64_t next_content_serial();
 
-// The GL object behind an interface pointer, or null for null or another implementation's
-// object. A type comparison, not a dynamic_cast: it runs several times for every draw.
+// The backend's object behind an interface pointer, or null for null or another
+// implementation's object: the one downcast of the backend. A type comparison, not a
+// dynamic_cast: it runs several times for every draw.
 template <class Gl, class Interface>
 Gl* as_gl(Interface* object) {
   return object != nullptr && typeid(*object) == typeid(Gl) ? static_cast<Gl*>(object) : nullptr;
@@ -47,7 +48,7 @@ class Counted : public Interface {
 
 class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
  public:
-  GlTexture(std::shared_ptr<GlContext> context, UINT width, UINT height);
+  GlTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height);
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
 
@@ -61,7 +62,7 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
  private:
   friend Counted;
   ~GlTexture();
-  std::shared_ptr<GlContext> context_;
+  std::shared_ptr<ResourceHost> host_;
   UINT width_, height_;
   std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
   GLuint name_ = 0;
@@ -71,7 +72,7 @@ class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
 // The bytes and the GL buffer shared by vertex and index buffers.
 class GlBufferStore {
  public:
-  GlBufferStore(std::shared_ptr<GlContext> context, UINT length);
+  GlBufferStore(std::shared_ptr<ResourceHost> host, UINT length);
   ~GlBufferStore();
   HRESULT lock(UINT offset, UINT size, void** data);
   HRESULT upload();
@@ -81,7 +82,7 @@ class GlBufferStore {
   std::uint64_t serial() const { return serial_; }
 
  private:
-  std::shared_ptr<GlContext> context_;
+  std::shared_ptr<ResourceHost> host_;
   std::vector<std::uint8_t> bytes_;
   GLuint name_ = 0;
   std::uint64_t serial_ = next_content_serial();
@@ -89,8 +90,8 @@ class GlBufferStore {
 
 class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffer9> {
  public:
-  GlVertexBuffer(std::shared_ptr<GlContext> context, UINT length)
-      : store_(std::move(context), length) {}
+  GlVertexBuffer(std::shared_ptr<ResourceHost> host, UINT length)
+      : store_(std::move(host), length) {}
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
     return store_.lock(offset, size, data);
   }
@@ -107,8 +108,8 @@ class GlVertexBuffer final : public Counted<GlVertexBuffer, IDirect3DVertexBuffe
 
 class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9> {
  public:
-  GlIndexBuffer(std::shared_ptr<GlContext> context, UINT length, D3DFORMAT format)
-      : store_(std::move(context), length),
+  GlIndexBuffer(std::shared_ptr<ResourceHost> host, UINT length, D3DFORMAT format)
+      : store_(std::move(host), length),
         index_type_(format == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT) {}
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
     return store_.lock(offset, size, data);
@@ -143,14 +144,14 @@ class GlIndexBuffer final : public Counted<GlIndexBuffer, IDirect3DIndexBuffer9>
 
 class GlDepthSurface final : public Counted<GlDepthSurface, IDirect3DSurface9> {
  public:
-  GlDepthSurface(std::shared_ptr<GlContext> context, UINT width, UINT height);
+  GlDepthSurface(std::shared_ptr<ResourceHost> host, UINT width, UINT height);
 
   GLuint name() const { return name_; }
 
  private:
   friend Counted;
   ~GlDepthSurface();
-  std::shared_ptr<GlContext> context_;
+  std::shared_ptr<ResourceHost> host_;
   GLuint name_ = 0;
 };
 

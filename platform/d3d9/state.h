@@ -14,12 +14,20 @@ class GlIndexBuffer;
 class GlDepthSurface;
 
 enum DirtyGroup : unsigned {
-  dirty_transform = 1u << 0,
-  dirty_raster = 1u << 1,  // depth, culling, blending
-  dirty_texture = 1u << 2,
-  dirty_vertices = 1u << 3,  // stream, layout and indices
+  dirty_world = 1u << 0,
+  dirty_camera = 1u << 1,  // view and projection
+  dirty_raster = 1u << 2,  // depth, culling, blending
+  dirty_texture = 1u << 3,
+  dirty_vertices = 1u << 4,  // stream, layout and indices
+  // Nothing to apply again: the target is about to be read or written, or a resource about to
+  // change, so the draws recorded so far must be drawn first.
+  dirty_recorded = 1u << 5,
   dirty_all = ~0u,
 };
+
+// What every recorded draw carries with it; a change to anything else would alter the draws
+// recorded before it, so they are drawn first.
+constexpr unsigned recorded_with_each_draw = dirty_world | dirty_texture | dirty_vertices;
 
 struct DeviceState {
   D3DMATRIX world{}, view{}, projection{};
