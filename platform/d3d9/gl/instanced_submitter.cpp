@@ -1,13 +1,13 @@
 // Instanced submission of a recorded scene: patterns built from the meshes' CPU copies, world
 // matrices through a buffer texture, one instanced draw per run.
-#include "platform/d3d9/instanced_submitter.h"
+#include "platform/d3d9/gl/instanced_submitter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-#include "platform/d3d9/resources.h"
+#include "platform/d3d9/gl/resources.h"
 
 namespace zelo {
 

@@ -1,10 +1,10 @@
 // Recording a scene's draws and finding the runs in which they repeat.
-#include "platform/d3d9/draw_recorder.h"
+#include "platform/d3d9/gl/draw_recorder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/resources.h"
+#include "platform/d3d9/gl/resources.h"
 
 namespace zelo {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/resource_host.h"
+#include "platform/d3d9/gl/resource_host.h"
 
 namespace zelo {
 

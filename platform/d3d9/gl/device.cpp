@@ -1,10 +1,10 @@
 // IDirect3DDevice9 on OpenGL 3.3 core: state tracking, the fixed-function subset, presentation.
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/gl/device.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/resources.h"
+#include "platform/d3d9/gl/resources.h"
 #include "platform/mm/clock.h"
 
 namespace zelo {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/gl/gl_context.h"
 
 namespace zelo {
 

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/draw_recorder.h"
-#include "platform/d3d9/gl_context.h"
-#include "platform/d3d9/instanced_submitter.h"
-#include "platform/d3d9/present_pacer.h"
-#include "platform/d3d9/program.h"
-#include "platform/d3d9/raster_state.h"
-#include "platform/d3d9/resource_host.h"
+#include "platform/d3d9/gl/draw_recorder.h"
+#include "platform/d3d9/gl/gl_context.h"
+#include "platform/d3d9/gl/instanced_submitter.h"
+#include "platform/d3d9/gl/present_pacer.h"
+#include "platform/d3d9/gl/program.h"
+#include "platform/d3d9/gl/raster_state.h"
+#include "platform/d3d9/gl/resource_host.h"
 #include "platform/d3d9/state.h"
 
 namespace zelo {

@@ -1,5 +1,5 @@
 // Render states turned into GL raster settings, and the cache in front of GL.
-#include "platform/d3d9/raster_state.h"
+#include "platform/d3d9/gl/raster_state.h"
 
 namespace zelo {
 

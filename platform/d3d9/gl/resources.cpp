@@ -1,5 +1,5 @@
 // GL textures, buffers and depth renderbuffers behind the Direct3D 9 resource interfaces.
-#include "platform/d3d9/resources.h"
+#include "platform/d3d9/gl/resources.h"
 
 namespace zelo {
 
