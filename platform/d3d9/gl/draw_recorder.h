@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/types.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 
@@ -36,9 +37,9 @@ struct DrawKeyHash {
 struct DrawKind {
   DrawKey key;
   bool batchable = false;  // positions in space, no vertex colour, every index in range
-  GlVertexBuffer* vertices = nullptr;
-  GlIndexBuffer* indices = nullptr;
-  GlTexture* texture = nullptr;  // the first known texture with the same texels; null for none
+  ComPtr<GlVertexBuffer> vertices;
+  ComPtr<GlIndexBuffer> indices;
+  ComPtr<GlTexture> texture;  // the first known texture with the same texels; null for none
 };
 
 // `repeats` copies of the `period` draws that start at `first`.
@@ -58,7 +59,6 @@ void find_runs(std::span<const std::uint32_t> kinds, std::size_t max_period,
 class DrawRecorder {
  public:
   DrawRecorder() = default;
-  ~DrawRecorder();
   DrawRecorder(const DrawRecorder&) = delete;
   DrawRecorder& operator=(const DrawRecorder&) = delete;
 
@@ -90,7 +90,7 @@ class DrawRecorder {
 
   std::vector<DrawKind> known_;
   std::unordered_map<DrawKey, std::uint32_t, DrawKeyHash> ids_;
-  std::vector<GlTexture*> distinct_textures_;
+  std::vector<ComPtr<GlTexture>> distinct_textures_;
   // Scenes repeat their draws in the same order: the kind that followed each kind last time.
   std::vector<std::uint32_t> followed_by_;
   std::vector<std::uint32_t> kinds_;

@@ -233,14 +233,15 @@ void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
   for (std::size_t slot = 0; slot < pattern.kinds.size(); ++slot) {
     const DrawKind& kind = recorder.kind(pattern.kinds[slot]);
     GLshort unit = batch_untextured;
-    if (kind.texture != nullptr) {
-      const auto used = std::find(units.begin(), units.begin() + texture_count, kind.texture);
+    if (kind.texture) {
+      const auto used =
+          std::find(units.begin(), units.begin() + texture_count, kind.texture.get());
       if (used == units.begin() + texture_count) {
         if (texture_count == batch_texture_units) {
           pattern.fits_units = false;
           return;
         }
-        units[texture_count] = kind.texture;
+        units[texture_count] = kind.texture.get();
         pattern.textures[texture_count++] = kind.texture->name();
       }
       unit = static_cast<GLshort>(used - units.begin());

@@ -12,6 +12,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/resource_host.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 
@@ -45,6 +46,13 @@ class Counted : public Interface {
  private:
   DWORD references_ = 1;
 };
+
+// A reference of one's own to a resource someone else holds.
+template <class T>
+ComPtr<T> another_reference(T* resource) {
+  resource->AddRef();
+  return ComPtr<T>(resource);
+}
 
 class GlTexture final : public Counted<GlTexture, IDirect3DTexture9> {
  public:
