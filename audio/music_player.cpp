@@ -5,14 +5,6 @@
 namespace zelo {
 namespace {
 
-// The whole path in wide characters, terminator included.
-std::wstring wide_path(const std::string& path) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-  return wide;
-}
-
 template <typename Interface>
 void release(Interface*& pointer) {
   if (pointer == nullptr) return;

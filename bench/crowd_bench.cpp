@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/window.h"
+#include "platform/win32/offscreen_window.h"
 #include "platform/mm/clock.h"
 #include "render/render_device.h"
 #include "show/director.h"
@@ -129,7 +129,8 @@ double median(std::vector<double> values) {
 class Bench {
  public:
   explicit Bench(const std::string& exe_dir)
-      : window_(make_window()), render_device_(window_, width, height, 1),
+      : window_("crowd_bench", DefWindowProcA, width, height),
+        render_device_(window_.handle(), width, height, 1),
         device_(render_device_.device()), null_device_(device_) {
     if (device_ == nullptr) return;
     fs::current_path(exe_dir);  // texture names resolve against the current directory
@@ -191,17 +192,6 @@ class Bench {
   }
 
  private:
-  static HWND make_window() {
-    use_offscreen_windows();
-    WNDCLASSEXA window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.lpszClassName = "crowd_bench";
-    RegisterClassExA(&window_class);
-    return CreateWindowExA(0, "crowd_bench", "crowd_bench", WS_OVERLAPPED, 0, 0, width, height,
-                           GetDesktopWindow(), nullptr, nullptr, nullptr);
-  }
-
   // Every path and case replays the same clock from the same start.
   static DWORD frame_time(int k) { return 20000u + static_cast<DWORD>(k + 10) * 33u; }
 
@@ -243,7 +233,7 @@ class Bench {
     device_->Present(nullptr, nullptr, nullptr, nullptr);
   }
 
-  HWND window_;
+  OffscreenWindow window_;
   RenderDevice render_device_;
   IDirect3DDevice9* device_;
   NullDevice null_device_;
