@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_device.h"
-#include "platform/d3d9/gl/draw_recorder.h"
+#include "platform/d3d9/draw_recorder.h"
 #include "render/render_device.h"
 #include "show/scenes.h"
 #include "show_set.h"

@@ -1,5 +1,5 @@
-// Private to the d3d9 backend: the device state as plain data. Every Set* stores its value and
-// marks a dirty group; the draw path turns dirty groups into GL calls in one place.
+// Private to the d3d9 backends: the device state as plain data. Every Set* stores its value and
+// marks a dirty group; a backend turns dirty groups into its own calls in one place.
 #pragma once
 
 #include <array>
@@ -8,10 +8,10 @@
 
 namespace zelo {
 
-class GlTexture;
-class GlVertexBuffer;
-class GlIndexBuffer;
-class GlDepthSurface;
+class DeviceTexture;
+class DeviceVertexBuffer;
+class DeviceIndexBuffer;
+class DeviceDepthSurface;
 
 enum DirtyGroup : unsigned {
   dirty_world = 1u << 0,
@@ -32,13 +32,13 @@ constexpr unsigned recorded_with_each_draw = dirty_world | dirty_texture | dirty
 struct DeviceState {
   D3DMATRIX world{}, view{}, projection{};
   std::array<DWORD, 256> render_states{};  // by D3DRENDERSTATETYPE
-  GlTexture* texture = nullptr;
+  DeviceTexture* texture = nullptr;
   DWORD fvf = 0;
-  GlVertexBuffer* stream = nullptr;
+  DeviceVertexBuffer* stream = nullptr;
   UINT stream_offset = 0;
   UINT stream_stride = 0;
-  GlIndexBuffer* indices = nullptr;
-  GlDepthSurface* depth = nullptr;
+  DeviceIndexBuffer* indices = nullptr;
+  DeviceDepthSurface* depth = nullptr;
   unsigned dirty = dirty_all;
 };
 

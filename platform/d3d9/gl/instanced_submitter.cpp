@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/d3d9/gl/resources.h"
+#include "platform/d3d9/resources.h"
 
 namespace zelo {
 
@@ -229,7 +229,7 @@ std::size_t InstancedSubmitter::pattern_for(std::span<const std::uint32_t> kinds
 void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
   std::vector<BatchVertex> vertices;
   int texture_count = 0;
-  std::array<const GlTexture*, batch_texture_units> units{};
+  std::array<const DeviceTexture*, batch_texture_units> units{};
   for (std::size_t slot = 0; slot < pattern.kinds.size(); ++slot) {
     const DrawKind& kind = recorder.kind(pattern.kinds[slot]);
     GLshort unit = batch_untextured;

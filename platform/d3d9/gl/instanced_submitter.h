@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/d3d9/gl/draw_recorder.h"
+#include "platform/d3d9/draw_recorder.h"
 #include "platform/d3d9/gl/program.h"
 
 namespace zelo {

@@ -1,10 +1,10 @@
 // Recording a scene's draws and finding the runs in which they repeat.
-#include "platform/d3d9/gl/draw_recorder.h"
+#include "platform/d3d9/draw_recorder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/gl/resources.h"
+#include "platform/d3d9/resources.h"
 
 namespace zelo {
 
@@ -23,7 +23,7 @@ UINT vertex_bytes_read(DWORD fvf) {
 }
 
 // The batcher builds its geometry from the CPU copies, so every vertex read must lie inside.
-bool batchable(const DrawKey& key, const GlVertexBuffer& vertices, const GlIndexBuffer& indices) {
+bool batchable(const DrawKey& key, const DeviceVertexBuffer& vertices, const DeviceIndexBuffer& indices) {
   if ((key.fvf & D3DFVF_XYZ) == 0 || (key.fvf & (D3DFVF_XYZRHW | D3DFVF_DIFFUSE)) != 0 ||
       key.stride < vertex_bytes_read(key.fvf) || key.primitive_count == 0) {
     return false;
@@ -100,8 +100,8 @@ void find_runs(std::span<const std::uint32_t> kinds, std::size_t max_period,
   }
 }
 
-bool DrawRecorder::record(const DrawKey& key, GlVertexBuffer* vertices, GlIndexBuffer* indices,
-                          GlTexture* texture, const D3DMATRIX& world) {
+bool DrawRecorder::record(const DrawKey& key, DeviceVertexBuffer* vertices, DeviceIndexBuffer* indices,
+                          DeviceTexture* texture, const D3DMATRIX& world) {
   const std::uint32_t last = kinds_.empty() ? no_kind : kinds_.back();
   std::uint32_t id = last != no_kind ? followed_by_[last] : no_kind;
   if (id == no_kind || !(known_[id].key == key)) id = intern(key, vertices, indices, texture);
@@ -112,8 +112,8 @@ bool DrawRecorder::record(const DrawKey& key, GlVertexBuffer* vertices, GlIndexB
   return true;
 }
 
-std::uint32_t DrawRecorder::intern(const DrawKey& key, GlVertexBuffer* vertices,
-                                   GlIndexBuffer* indices, GlTexture* texture) {
+std::uint32_t DrawRecorder::intern(const DrawKey& key, DeviceVertexBuffer* vertices,
+                                   DeviceIndexBuffer* indices, DeviceTexture* texture) {
   if (const auto found = ids_.find(key); found != ids_.end()) return found->second;
   DrawKind kind;
   kind.key = key;
@@ -130,8 +130,8 @@ std::uint32_t DrawRecorder::intern(const DrawKey& key, GlVertexBuffer* vertices,
 
 // Meshes that each load their own copy of one image share it here, so a pattern of many
 // meshes samples few texture units.
-GlTexture* DrawRecorder::texture_like(GlTexture* texture) {
-  for (const ComPtr<GlTexture>& known : distinct_textures_) {
+DeviceTexture* DrawRecorder::texture_like(DeviceTexture* texture) {
+  for (const ComPtr<DeviceTexture>& known : distinct_textures_) {
     if (known.get() == texture || known->same_texels(*texture)) return known.get();
   }
   distinct_textures_.push_back(another_reference(texture));

@@ -1,0 +1,80 @@
+// Textures, buffers and depth surfaces behind the Direct3D 9 resource interfaces, their contents
+// handed to the backend of the device that made them.
+#include "platform/d3d9/resources.h"
+
+namespace zelo {
+
+std::uint64_t next_content_serial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+DeviceTexture::DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height)
+    : host_(std::move(host)), width_(width), height_(height),
+      texels_(std::size_t{width} * height * 4, 0) {
+  host_->backend().ready();
+  name_ = host_->backend().make_texture(width_, height_, texels_.data());
+  host_->texture_uploaded();
+}
+
+DeviceTexture::~DeviceTexture() {
+  if (host_->backend().ready()) host_->backend().delete_texture(name_);
+}
+
+HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  if (level != 0 || locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
+  host_->resource_changing();
+  locked->Pitch = static_cast<INT>(width_ * 4);
+  locked->pBits = texels_.data();
+  return S_OK;
+}
+
+HRESULT DeviceTexture::UnlockRect(UINT level) {
+  if (level != 0) return D3DERR_INVALIDCALL;
+  if (!host_->backend().ready()) return D3DERR_DEVICELOST;
+  host_->backend().upload_texture(name_, width_, height_, texels_.data());
+  host_->texture_uploaded();
+  serial_ = next_content_serial();
+  return S_OK;
+}
+
+BufferStore::BufferStore(std::shared_ptr<ResourceHost> host, UINT length)
+    : host_(std::move(host)), bytes_(length, 0) {
+  host_->backend().ready();
+  name_ = host_->backend().make_buffer();
+}
+
+BufferStore::~BufferStore() {
+  if (host_->backend().ready()) host_->backend().delete_buffer(name_);
+}
+
+// Locks hand out the CPU copy (a size of 0 means up to the end); a range past its end is
+// refused rather than overrun.
+HRESULT BufferStore::lock(UINT offset, UINT size, void** data) {
+  if (data == nullptr || offset > bytes_.size()) return D3DERR_INVALIDCALL;
+  const std::size_t available = bytes_.size() - offset;
+  if (size > available) return D3DERR_INVALIDCALL;
+  host_->resource_changing();
+  *data = bytes_.data() + offset;
+  return S_OK;
+}
+
+HRESULT BufferStore::upload() {
+  if (!host_->backend().ready()) return D3DERR_DEVICELOST;
+  host_->backend().upload_buffer(name_, bytes_);
+  serial_ = next_content_serial();
+  return S_OK;
+}
+
+DeviceDepthSurface::DeviceDepthSurface(std::shared_ptr<ResourceHost> host, UINT width,
+                                       UINT height)
+    : host_(std::move(host)) {
+  host_->backend().ready();
+  name_ = host_->backend().make_depth(width, height);
+}
+
+DeviceDepthSurface::~DeviceDepthSurface() {
+  if (host_->backend().ready()) host_->backend().delete_depth(name_);
+}
+
+}  // namespace zelo
