@@ -25,6 +25,7 @@
 #include "platform/dshow/dshow.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
+#include "platform/win32/offscreen_window.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/window.h"
 #include "render/render_device.h"
@@ -81,31 +82,11 @@ bool finite_real(const std::string& text) {
 // A hidden window and the show's own device on it, for loading meshes and textures.
 class CheckDevice {
  public:
-  CheckDevice() {
-    use_offscreen_windows();
-    WNDCLASSEXA window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.lpszClassName = class_name;
-    RegisterClassExA(&window_class);
-    window_ = CreateWindowExA(0, class_name, "zelo --check", WS_OVERLAPPED, 0, 0, 64, 64,
-                              GetDesktopWindow(), nullptr, nullptr, nullptr);
-    render_device_ = std::make_unique<RenderDevice>(window_, 64, 64, 1);
-  }
-  ~CheckDevice() {
-    render_device_.reset();
-    if (window_) DestroyWindow(window_);
-    UnregisterClassA(class_name, nullptr);
-  }
-  CheckDevice(const CheckDevice&) = delete;
-  CheckDevice& operator=(const CheckDevice&) = delete;
-
-  IDirect3DDevice9* device() const { return render_device_->device(); }
+  IDirect3DDevice9* device() const { return render_device_.device(); }
 
  private:
-  static constexpr const char* class_name = "zelo_check";
-  HWND window_ = nullptr;
-  std::unique_ptr<RenderDevice> render_device_;
+  OffscreenWindow window_{"zelo_check", DefWindowProcA, 64, 64};
+  RenderDevice render_device_{window_.handle(), 64, 64, 1};
 };
 
 std::string counted(std::size_t n, const char* word) {

@@ -6,15 +6,15 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <string>
 #include <system_error>
 
 #include "app/settings.h"
 #include "platform/win32/dialog.h"
-#include "platform/win32/file.h"
 #include "platform/win32/profile.h"
 #include "resources/program_resources.h"
 #include "resources/show_files.h"
@@ -51,13 +51,6 @@ void fill_fields(HWND dialog) {
   }
 }
 
-// Through a symlink to the file it names, so the link stays a link.
-fs::path through_symlink(const fs::path& file) {
-  std::error_code error;
-  const fs::path target = fs::canonical(file, error);
-  return error ? file : target;
-}
-
 // The user's settings folder, and those above it, may not exist yet; made private as a
 // configuration folder should be. The program's own folder is never made.
 bool make_folders(const fs::path& folder) {
@@ -67,37 +60,19 @@ bool make_folders(const fs::path& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-fs::path staging_path(const fs::path& target) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".saving-%08x", std::random_device{}());
-  return target.string() + suffix;
-}
-
-// Each profile write is atomic on its own; six of them are made so together by writing them
-// into a copy beside the file, which then replaces it with one rename.
+// The six keys are saved together or not at all.
 bool save_fields(HWND dialog) {
   // The user's file when the program's is mapped to it.
   const std::string file = private_profile_write_path(settings_path.c_str());
   if (file != settings_path && !make_folders(fs::path(file).parent_path())) return false;
-  const fs::path target = through_symlink(file);
-  const fs::path staging = staging_path(target);
-  std::error_code error;
-  if (fs::exists(target, error)) {
-    if (!fs::copy_file(target, staging, error)) return false;
-    fs::permissions(staging, fs::status(target, error).permissions(), error);
-  } else if (error) {
-    return false;
+  std::array<std::string, std::size(fields)> texts;
+  std::array<ProfileValue, std::size(fields)> values;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    GetDlgItemTextA(dialog, fields[i].item, &texts[i]);
+    values[i] = {fields[i].key, texts[i].c_str()};
   }
-  bool saved = true;
-  std::string text;
-  for (const Field& field : fields) {
-    GetDlgItemTextA(dialog, field.item, &text);
-    saved = saved && WritePrivateProfileStringA("ss", field.key, text.c_str(), staging.c_str());
-  }
-  // A read-only zelo.ini is refused here, as Windows refuses to write it.
-  saved = saved && MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!saved) fs::remove(staging, error);
-  return saved;
+  // A read-only zelo.ini is refused, as Windows refuses to write it.
+  return write_private_profile_values("ss", values, settings_path.c_str());
 }
 
 void report_failed_save(HWND dialog) {

@@ -3,17 +3,6 @@
 #include "audio/music_player.h"
 
 namespace zelo {
-namespace {
-
-// The whole path in wide characters, terminator included.
-std::wstring wide_path(const std::string& path) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-  return wide;
-}
-
-}  // namespace
 
 MusicPlayer::MusicPlayer(const std::string& path) {
   const std::wstring file_name = wide_path(path);

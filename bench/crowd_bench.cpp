@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/window.h"
+#include "platform/d3d9/null/device.h"
 #include "platform/mm/clock.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/offscreen_window.h"
 #include "render/render_device.h"
 #include "show/director.h"
 #include "show/scenes.h"
@@ -54,56 +56,6 @@ double thread_cpu_ms() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Takes the GL device's resources but draws nothing, so the show code can be timed alone.
-class NullDevice final : public IDirect3DDevice9 {
- public:
-  explicit NullDevice(IDirect3DDevice9* resources) : resources_(resources) {}
-  DWORD Release() override { return 0; }
-  HRESULT CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
-                                    IDirect3DSurface9**, HANDLE*) override {
-    return D3DERR_INVALIDCALL;
-  }
-  HRESULT SetDepthStencilSurface(IDirect3DSurface9*) override { return S_OK; }
-  HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                        IDirect3DTexture9** texture, HANDLE* shared) override {
-    return resources_->CreateTexture(w, h, levels, usage, format, pool, texture, shared);
-  }
-  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                             IDirect3DVertexBuffer9** buffer, HANDLE* shared) override {
-    return resources_->CreateVertexBuffer(length, usage, fvf, pool, buffer, shared);
-  }
-  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                            IDirect3DIndexBuffer9** buffer, HANDLE* shared) override {
-    return resources_->CreateIndexBuffer(length, usage, format, pool, buffer, shared);
-  }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return S_OK; }
-  HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD* value) override {
-    *value = 0;
-    return S_OK;
-  }
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return S_OK; }
-  HRESULT SetMaterial(const D3DMATERIAL9*) override { return S_OK; }
-  HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return S_OK; }
-  HRESULT SetFVF(DWORD) override { return S_OK; }
-  HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return S_OK; }
-  HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return S_OK; }
-  HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return S_OK; }
-  HRESULT BeginScene() override { return S_OK; }
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override {
-    return S_OK;
-  }
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return S_OK; }
-  HRESULT EndScene() override { return S_OK; }
-  HRESULT Present(const RECT*, const RECT*, HWND, const void*) override { return S_OK; }
-  HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return S_OK; }
-  HRESULT read_back_buffer(UINT*, UINT*, std::vector<std::uint8_t>*) override {
-    return D3DERR_INVALIDCALL;
-  }
-
- private:
-  IDirect3DDevice9* resources_;
-};
-
 }  // namespace
 
 struct Case {
@@ -128,8 +80,9 @@ double median(std::vector<double> values) {
 class Bench {
  public:
   explicit Bench(const std::string& exe_dir)
-      : window_(make_window()), render_device_(window_, width, height, 1),
-        device_(render_device_.device()), null_device_(device_) {
+      : window_("crowd_bench", DefWindowProcA, width, height),
+        render_device_(window_.handle(), width, height, 1),
+        device_(render_device_.device()) {
     if (device_ == nullptr) return;
     fs::current_path(exe_dir);  // texture names resolve against the current directory
     gl_show_ = load_drawn_assets(device_, exe_dir);
@@ -187,17 +140,6 @@ class Bench {
   }
 
  private:
-  static HWND make_window() {
-    use_offscreen_windows();
-    WNDCLASSEXA window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.lpszClassName = "crowd_bench";
-    RegisterClassExA(&window_class);
-    return CreateWindowExA(0, "crowd_bench", "crowd_bench", WS_OVERLAPPED, 0, 0, width, height,
-                           GetDesktopWindow(), nullptr, nullptr, nullptr);
-  }
-
   // Every path and case replays the same clock from the same start.
   static DWORD frame_time(int k) { return 20000u + static_cast<DWORD>(k + 10) * 33u; }
 
@@ -239,10 +181,10 @@ class Bench {
     device_->Present(nullptr, nullptr, nullptr, nullptr);
   }
 
-  HWND window_;
+  OffscreenWindow window_;
   RenderDevice render_device_;
   IDirect3DDevice9* device_;
-  NullDevice null_device_;
+  NullDevice null_device_;  // the show code timed alone, on the device model without GL
   std::unique_ptr<ShowAssets> gl_show_, null_show_;
   ComPtr<ID3DXFont> font_;
   Settings settings_;

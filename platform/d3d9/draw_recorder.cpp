@@ -23,7 +23,7 @@ UINT vertex_bytes_read(DWORD fvf) {
 }
 
 // The batcher builds its geometry from the CPU copies, so every vertex read must lie inside.
-bool batchable(const DrawKey& key, const GlVertexBuffer& vertices, const GlIndexBuffer& indices) {
+bool batchable(const DrawKey& key, const DeviceVertexBuffer& vertices, const DeviceIndexBuffer& indices) {
   if ((key.fvf & D3DFVF_XYZ) == 0 || (key.fvf & (D3DFVF_XYZRHW | D3DFVF_DIFFUSE)) != 0 ||
       key.stride < vertex_bytes_read(key.fvf) || key.primitive_count == 0) {
     return false;
@@ -100,10 +100,8 @@ void find_runs(std::span<const std::uint32_t> kinds, std::size_t max_period,
   }
 }
 
-DrawRecorder::~DrawRecorder() { forget_kinds(); }
-
-bool DrawRecorder::record(const DrawKey& key, GlVertexBuffer* vertices, GlIndexBuffer* indices,
-                          GlTexture* texture, const D3DMATRIX& world) {
+bool DrawRecorder::record(const DrawKey& key, DeviceVertexBuffer* vertices, DeviceIndexBuffer* indices,
+                          DeviceTexture* texture, const D3DMATRIX& world) {
   const std::uint32_t last = kinds_.empty() ? no_kind : kinds_.back();
   std::uint32_t id = last != no_kind ? followed_by_[last] : no_kind;
   if (id == no_kind || !(known_[id].key == key)) id = intern(key, vertices, indices, texture);
@@ -114,20 +112,17 @@ bool DrawRecorder::record(const DrawKey& key, GlVertexBuffer* vertices, GlIndexB
   return true;
 }
 
-std::uint32_t DrawRecorder::intern(const DrawKey& key, GlVertexBuffer* vertices,
-                                   GlIndexBuffer* indices, GlTexture* texture) {
+std::uint32_t DrawRecorder::intern(const DrawKey& key, DeviceVertexBuffer* vertices,
+                                   DeviceIndexBuffer* indices, DeviceTexture* texture) {
   if (const auto found = ids_.find(key); found != ids_.end()) return found->second;
   DrawKind kind;
   kind.key = key;
   kind.batchable = batchable(key, *vertices, *indices);
-  kind.vertices = vertices;
-  kind.indices = indices;
-  kind.texture = texture != nullptr ? texture_like(texture) : nullptr;
-  vertices->AddRef();
-  indices->AddRef();
-  if (kind.texture != nullptr) kind.texture->AddRef();
+  kind.vertices = another_reference(vertices);
+  kind.indices = another_reference(indices);
+  if (texture != nullptr) kind.texture = another_reference(texture_like(texture));
   const auto id = static_cast<std::uint32_t>(known_.size());
-  known_.push_back(kind);
+  known_.push_back(std::move(kind));
   followed_by_.push_back(no_kind);
   ids_.emplace(key, id);
   return id;
@@ -135,12 +130,11 @@ std::uint32_t DrawRecorder::intern(const DrawKey& key, GlVertexBuffer* vertices,
 
 // Meshes that each load their own copy of one image share it here, so a pattern of many
 // meshes samples few texture units.
-GlTexture* DrawRecorder::texture_like(GlTexture* texture) {
-  for (GlTexture* known : distinct_textures_) {
-    if (known == texture || known->same_texels(*texture)) return known;
+DeviceTexture* DrawRecorder::texture_like(DeviceTexture* texture) {
+  for (const ComPtr<DeviceTexture>& known : distinct_textures_) {
+    if (known.get() == texture || known->same_texels(*texture)) return known.get();
   }
-  texture->AddRef();
-  distinct_textures_.push_back(texture);
+  distinct_textures_.push_back(another_reference(texture));
   return texture;
 }
 
@@ -151,12 +145,6 @@ void DrawRecorder::clear() {
 
 void DrawRecorder::forget_kinds() {
   clear();
-  for (DrawKind& kind : known_) {
-    kind.vertices->Release();
-    kind.indices->Release();
-    if (kind.texture != nullptr) kind.texture->Release();
-  }
-  for (GlTexture* texture : distinct_textures_) texture->Release();
   known_.clear();
   ids_.clear();
   distinct_textures_.clear();

@@ -1,4 +1,4 @@
-// Private to the d3d9 backend: the draws of a scene recorded between BeginScene and EndScene
+// Private to the d3d9 backends: the draws of a scene recorded between BeginScene and EndScene
 // (what each drew and with which world matrix) and the repeating runs they fall into, so they
 // can be submitted as instanced draws in exactly their original order.
 #pragma once
@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/d3d9/types.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 
-class GlTexture;
-class GlVertexBuffer;
-class GlIndexBuffer;
+class DeviceTexture;
+class DeviceVertexBuffer;
+class DeviceIndexBuffer;
 
 // What one DrawIndexedPrimitive drew, apart from its world matrix. Resources are named by
 // content serial, so a key never matches a replaced or rewritten resource.
@@ -36,9 +37,9 @@ struct DrawKeyHash {
 struct DrawKind {
   DrawKey key;
   bool batchable = false;  // positions in space, no vertex colour, every index in range
-  GlVertexBuffer* vertices = nullptr;
-  GlIndexBuffer* indices = nullptr;
-  GlTexture* texture = nullptr;  // the first known texture with the same texels; null for none
+  ComPtr<DeviceVertexBuffer> vertices;
+  ComPtr<DeviceIndexBuffer> indices;
+  ComPtr<DeviceTexture> texture;  // the first known texture with the same texels; null for none
 };
 
 // `repeats` copies of the `period` draws that start at `first`.
@@ -58,14 +59,13 @@ void find_runs(std::span<const std::uint32_t> kinds, std::size_t max_period,
 class DrawRecorder {
  public:
   DrawRecorder() = default;
-  ~DrawRecorder();
   DrawRecorder(const DrawRecorder&) = delete;
   DrawRecorder& operator=(const DrawRecorder&) = delete;
 
   // Records a draw of the bound stream, indices and texture; false when it cannot be batched,
   // and the caller draws it at once.
-  bool record(const DrawKey& key, GlVertexBuffer* vertices, GlIndexBuffer* indices,
-              GlTexture* texture, const D3DMATRIX& world);
+  bool record(const DrawKey& key, DeviceVertexBuffer* vertices, DeviceIndexBuffer* indices,
+              DeviceTexture* texture, const D3DMATRIX& world);
 
   bool empty() const { return kinds_.empty(); }
   std::span<const std::uint32_t> kinds() const { return kinds_; }
@@ -84,13 +84,13 @@ class DrawRecorder {
  private:
   static constexpr std::size_t max_kinds = 4096;
 
-  std::uint32_t intern(const DrawKey& key, GlVertexBuffer* vertices, GlIndexBuffer* indices,
-                       GlTexture* texture);
-  GlTexture* texture_like(GlTexture* texture);
+  std::uint32_t intern(const DrawKey& key, DeviceVertexBuffer* vertices, DeviceIndexBuffer* indices,
+                       DeviceTexture* texture);
+  DeviceTexture* texture_like(DeviceTexture* texture);
 
   std::vector<DrawKind> known_;
   std::unordered_map<DrawKey, std::uint32_t, DrawKeyHash> ids_;
-  std::vector<GlTexture*> distinct_textures_;
+  std::vector<ComPtr<DeviceTexture>> distinct_textures_;
   // Scenes repeat their draws in the same order: the kind that followed each kind last time.
   std::vector<std::uint32_t> followed_by_;
   std::vector<std::uint32_t> kinds_;

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/win32/com_ptr.h"
+
 namespace zelo {
 
 namespace {
@@ -57,13 +59,10 @@ struct FaceDone {
 struct PatternDone {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-struct ResourceRelease {
-  void operator()(IDirect3DTexture9* texture) const { texture->Release(); }
-};
 using Library = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryDone>;
 using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDone>;
 using Pattern = std::unique_ptr<FcPattern, PatternDone>;
-using Texture = std::unique_ptr<IDirect3DTexture9, ResourceRelease>;
+using Texture = ComPtr<IDirect3DTexture9>;
 
 int round_26_6(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
@@ -381,12 +380,11 @@ HRESULT D3DXCreateFont(IDirect3DDevice9* device, HFONT gdi_font, ID3DXFont** fon
 
   UINT width = 0, rows = 0;
   if (!pack(glyphs, &width, &rows)) return E_FAIL;
-  IDirect3DTexture9* raw_atlas = nullptr;
-  if (FAILED(device->CreateTexture(width, rows, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw_atlas,
-                                   nullptr)) ||
-      raw_atlas == nullptr)
+  Texture atlas;
+  if (FAILED(device->CreateTexture(width, rows, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                   atlas.put(), nullptr)) ||
+      !atlas)
     return E_FAIL;
-  Texture atlas(raw_atlas);
   if (!fill(atlas.get(), width, rows, glyphs)) return E_FAIL;
   for (Glyph& glyph : glyphs) glyph.coverage = {};
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/d3dx9/x_file.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
 
 namespace zelo {
@@ -45,12 +45,6 @@ class Buffer final : public ID3DXBuffer {
   std::vector<std::byte> bytes_;
 };
 
-template <typename T>
-void release(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 // Copies `bytes` into a whole device buffer.
 template <typename GpuBuffer>
 HRESULT upload(GpuBuffer* buffer, const void* bytes, std::size_t size) {
@@ -71,7 +65,7 @@ class Mesh final : public ID3DXMesh {
   static HRESULT create(IDirect3DDevice9* device, DWORD options, DWORD fvf,
                         std::vector<float> vertices, const std::vector<DWORD>& indices,
                         std::vector<D3DXATTRIBUTERANGE> table, ID3DXMesh** out) {
-    std::unique_ptr<Mesh, void (*)(Mesh*)> mesh(new Mesh, [](Mesh* m) { m->Release(); });
+    ComPtr<Mesh> mesh(new Mesh);
     mesh->device_ = device;
     mesh->fvf_ = fvf;
     mesh->vertices_ = std::move(vertices);
@@ -92,23 +86,21 @@ class Mesh final : public ID3DXMesh {
     }
 
     HRESULT hr = device->CreateVertexBuffer(static_cast<UINT>(mesh->vertices_.size() * 4), 0, fvf,
-                                            D3DPOOL_MANAGED, &mesh->vb_, nullptr);
-    if (SUCCEEDED(hr) && mesh->vb_ == nullptr) hr = E_FAIL;
+                                            D3DPOOL_MANAGED, mesh->vb_.put(), nullptr);
+    if (SUCCEEDED(hr) && !mesh->vb_) hr = E_FAIL;
     if (SUCCEEDED(hr))
       hr = device->CreateIndexBuffer(static_cast<UINT>(mesh->indices_.size()), 0,
                                      (options & D3DXMESH_32BIT) ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                     D3DPOOL_MANAGED, &mesh->ib_, nullptr);
-    if (SUCCEEDED(hr) && mesh->ib_ == nullptr) hr = E_FAIL;
+                                     D3DPOOL_MANAGED, mesh->ib_.put(), nullptr);
+    if (SUCCEEDED(hr) && !mesh->ib_) hr = E_FAIL;
     if (SUCCEEDED(hr)) hr = mesh->UnlockVertexBuffer();
     if (SUCCEEDED(hr)) hr = mesh->UnlockIndexBuffer();
     if (FAILED(hr)) return hr;
-    *out = mesh.release();
+    *out = mesh.detach();
     return S_OK;
   }
 
   DWORD Release() override {
-    release(vb_);
-    release(ib_);
     delete this;
     return 0;
   }
@@ -119,8 +111,8 @@ class Mesh final : public ID3DXMesh {
     });
     if (range == table_.end()) return S_OK;  // no faces of that material: nothing to draw
     HRESULT hr = device_->SetFVF(fvf_);
-    if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, vb_, 0, stride());
-    if (SUCCEEDED(hr)) hr = device_->SetIndices(ib_);
+    if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, vb_.get(), 0, stride());
+    if (SUCCEEDED(hr)) hr = device_->SetIndices(ib_.get());
     if (SUCCEEDED(hr))
       hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range->VertexStart,
                                          range->VertexCount, range->FaceStart * 3,
@@ -166,14 +158,14 @@ class Mesh final : public ID3DXMesh {
   }
   // What was written through the lock reaches the device's buffer.
   HRESULT UnlockVertexBuffer() override {
-    return upload(vb_, vertices_.data(), vertices_.size() * sizeof(float));
+    return upload(vb_.get(), vertices_.data(), vertices_.size() * sizeof(float));
   }
   HRESULT LockIndexBuffer(DWORD, void** data) override {
     if (data == nullptr) return D3DERR_INVALIDCALL;
     *data = indices_.data();
     return S_OK;
   }
-  HRESULT UnlockIndexBuffer() override { return upload(ib_, indices_.data(), indices_.size()); }
+  HRESULT UnlockIndexBuffer() override { return upload(ib_.get(), indices_.data(), indices_.size()); }
 
   HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) override {
     if (size == nullptr) return D3DERR_INVALIDCALL;
@@ -202,8 +194,8 @@ class Mesh final : public ID3DXMesh {
   }
 
   IDirect3DDevice9* device_ = nullptr;
-  IDirect3DVertexBuffer9* vb_ = nullptr;
-  IDirect3DIndexBuffer9* ib_ = nullptr;
+  ComPtr<IDirect3DVertexBuffer9> vb_;
+  ComPtr<IDirect3DIndexBuffer9> ib_;
   DWORD fvf_ = 0;
   DWORD options_ = 0;
   DWORD face_count_ = 0;
@@ -410,31 +402,46 @@ class Merger {
   std::vector<Triangle> triangles_;
 };
 
+// The file's meshes merged; nothing when it cannot be read or holds no triangle.
+std::optional<MergedMesh> read_merged(const char* path) {
+  const std::optional<std::string> file = read_windows_file(path);
+  if (!file) return std::nullopt;
+  const XFileReading reading = read_x_file(*file);
+  if (!reading.problem.empty()) return std::nullopt;
+  MergedMesh merged = Merger(reading.contents).finish();
+  if (merged.indices.empty()) return std::nullopt;
+  return merged;
+}
+
+// What the caller asked for, handed out only once the mesh is made.
+struct MeshExtras {
+  ComPtr<ID3DXBuffer> materials;
+  ComPtr<ID3DXBuffer> adjacency;
+  DWORD material_count = 0;
+};
+
+MeshExtras make_extras(const MergedMesh& merged, bool with_adjacency) {
+  MeshExtras extras;
+  extras.materials.reset(make_materials(merged.materials));
+  if (with_adjacency) {
+    extras.adjacency.reset(
+        make_adjacency(merged.vertices, floats_per_vertex(merged.fvf), merged.indices));
+  }
+  extras.material_count = static_cast<DWORD>(merged.materials.size());
+  return extras;
+}
+
 HRESULT load(const char* path, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
              ID3DXBuffer** materials, DWORD* material_count, ID3DXMesh** mesh) {
-  const std::optional<std::string> file = read_windows_file(path);
-  if (!file) return E_FAIL;
-  const XFileReading reading = read_x_file(*file);
-  if (!reading.problem.empty()) return E_FAIL;
-  MergedMesh merged = Merger(reading.contents).finish();
-  if (merged.indices.empty()) return E_FAIL;
-
-  std::unique_ptr<ID3DXBuffer, void (*)(ID3DXBuffer*)> made_materials(
-      make_materials(merged.materials), [](ID3DXBuffer* b) { b->Release(); });
-  std::unique_ptr<ID3DXBuffer, void (*)(ID3DXBuffer*)> made_adjacency(
-      adjacency != nullptr
-          ? make_adjacency(merged.vertices, floats_per_vertex(merged.fvf), merged.indices)
-          : nullptr,
-      [](ID3DXBuffer* b) {
-        if (b != nullptr) b->Release();
-      });
-  const auto count = static_cast<DWORD>(merged.materials.size());
-  const HRESULT hr = Mesh::create(device, options, merged.fvf, std::move(merged.vertices),
-                                  merged.indices, std::move(merged.table), mesh);
+  std::optional<MergedMesh> merged = read_merged(path);
+  if (!merged) return E_FAIL;
+  MeshExtras extras = make_extras(*merged, adjacency != nullptr);
+  const HRESULT hr = Mesh::create(device, options, merged->fvf, std::move(merged->vertices),
+                                  merged->indices, std::move(merged->table), mesh);
   if (FAILED(hr)) return hr;
-  if (adjacency != nullptr) *adjacency = made_adjacency.release();
-  if (materials != nullptr) *materials = made_materials.release();
-  if (material_count != nullptr) *material_count = count;
+  if (adjacency != nullptr) *adjacency = extras.adjacency.detach();
+  if (materials != nullptr) *materials = extras.materials.detach();
+  if (material_count != nullptr) *material_count = extras.material_count;
   return S_OK;
 }
 

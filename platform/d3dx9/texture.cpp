@@ -15,6 +15,7 @@
 
 #include "platform/d3dx9/dds.h"
 #include "platform/d3dx9/stb_guard.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
 
 namespace zelo {
@@ -81,18 +82,15 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
   if (image.too_large) return D3DERR_OUTOFVIDEOMEMORY;
   if (image.texels.empty() || width <= 0 || height <= 0) return E_FAIL;
 
-  IDirect3DTexture9* made = nullptr;
+  ComPtr<IDirect3DTexture9> made;
   HRESULT hr = device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
-                                     D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made, nullptr);
+                                     D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, made.put(), nullptr);
   if (FAILED(hr)) return hr;
-  if (made == nullptr) return E_FAIL;
+  if (!made) return E_FAIL;
   D3DLOCKED_RECT locked{};
   hr = made->LockRect(0, &locked, nullptr, 0);
   if (SUCCEEDED(hr) && locked.pBits == nullptr) hr = E_FAIL;
-  if (FAILED(hr)) {
-    made->Release();
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
   // Row 0 is the top of the image, where v = 0 samples; a texel is the DWORD 0xAARRGGBB
   // stored little-endian, so its bytes run B, G, R, A.
   for (int y = 0; y < height; ++y) {
@@ -106,11 +104,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* file,
     }
   }
   hr = made->UnlockRect(0);
-  if (FAILED(hr)) {
-    made->Release();
-    return hr;
-  }
-  *texture = made;
+  if (FAILED(hr)) return hr;
+  *texture = made.detach();
   return S_OK;
 }
 

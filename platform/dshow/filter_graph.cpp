@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dshow/mixer_music.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 namespace {
@@ -118,10 +119,9 @@ HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD current_flags, LONGLO
 }  // namespace
 
 HRESULT create_filter_graph(REFIID iid, void** object) {
-  auto* graph = new FilterGraph;
-  const HRESULT result = graph->QueryInterface(iid, object);
-  static_cast<IGraphBuilder*>(graph)->Release();  // the caller's reference is the one it asked for
-  return result;
+  // The caller's reference is the one it asks for; the first goes with `graph`.
+  const ComPtr<IGraphBuilder> graph(new FilterGraph);
+  return graph->QueryInterface(iid, object);
 }
 
 }  // namespace zelo

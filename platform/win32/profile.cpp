@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -328,6 +329,36 @@ bool replace_file(const std::string& path, std::string_view contents, mode_t mod
   return false;
 }
 
+// The file that writes of `file_name` change, its text as it is and as `values` leave it;
+// nothing when the file cannot be read or a name or value would break the line format.
+struct ProfileEdit {
+  std::string path;
+  std::string before, after;
+};
+
+std::optional<ProfileEdit> edit_profile(const char* section, std::span<const ProfileValue> values,
+                                        const char* file_name) {
+  if (section == nullptr || file_name == nullptr) return std::nullopt;
+  const std::string_view section_name = trim(section);
+  ProfileEdit edit;
+  edit.path = resolved_path(private_profile_write_path(file_name).c_str());
+  std::optional<std::string> text = read_file(edit.path);
+  if (!text) return std::nullopt;
+  edit.before = *text;
+  edit.after = std::move(*text);
+  for (const ProfileValue& v : values) {
+    if (v.key == nullptr || v.value == nullptr) return std::nullopt;
+    const std::string_view key_name = trim(v.key);
+    if (!writable(section_name, key_name, v.value)) return std::nullopt;
+    edit.after = with_value(std::move(edit.after), section_name, key_name, v.value);
+  }
+  return edit;
+}
+
+bool replace_profile(const ProfileEdit& edit) {
+  return replace_file(edit.path, edit.after, permission_bits(edit.path));
+}
+
 }  // namespace
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, INT default_value,
@@ -352,17 +383,15 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* file_name) {
-  if (section == nullptr || key == nullptr || value == nullptr || file_name == nullptr) {
-    return false;
-  }
-  const std::string_view section_name = trim(section);
-  const std::string_view key_name = trim(key);
-  if (!writable(section_name, key_name, value)) return false;
-  const std::string path = resolved_path(private_profile_write_path(file_name).c_str());
-  const std::optional<std::string> text = read_file(path);
-  if (!text) return false;
-  const std::string updated = with_value(*text, section_name, key_name, value);
-  return updated == *text || replace_file(path, updated, permission_bits(path));
+  const ProfileValue one{key, value};
+  const std::optional<ProfileEdit> edit = edit_profile(section, {&one, 1}, file_name);
+  return edit && (edit->after == edit->before || replace_profile(*edit));
+}
+
+BOOL write_private_profile_values(const char* section, std::span<const ProfileValue> values,
+                                  const char* file_name) {
+  const std::optional<ProfileEdit> edit = edit_profile(section, values, file_name);
+  return edit && replace_profile(*edit);
 }
 
 void map_private_profile(const char* file_name, const char* user_file_name) {

@@ -4,6 +4,7 @@
 // a file can be mapped to a user's file that its reads look in first and its writes go to.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "platform/win32/types.h"
@@ -36,6 +37,17 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // or '[', a CR or LF anywhere.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* file_name);
+
+// Linux addition: sets several keys of one section, with the rules above, in one atomic
+// replacement of the file, so no reader or crash ever sees some of them written and not the
+// others. The file is replaced even when nothing changes, so a read-only file refuses every save
+// alike. False, leaving the file as it was, when any of them cannot be written.
+struct ProfileValue {
+  const char* key;
+  const char* value;
+};
+BOOL write_private_profile_values(const char* section, std::span<const ProfileValue> values,
+                                  const char* file_name);
 
 // From now on, reads of `file_name` look in `user_file_name` first and in `file_name` only for
 // keys the user's file lacks or when it cannot be read; writes go to the user's file. Paths

@@ -125,4 +125,11 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int coun
   return out.written();
 }
 
+std::wstring wide_path(const std::string& path) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
+  return wide;
+}
+
 }  // namespace zelo

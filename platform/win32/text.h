@@ -2,6 +2,8 @@
 // for interfaces that take wide file names (the media graph).
 #pragma once
 
+#include <string>
+
 #include "platform/win32/types.h"
 
 namespace zelo {
@@ -26,5 +28,9 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int count
 // `used_default_char` must be null.
 int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int count, char* text,
                         int text_size, const char* default_char, BOOL* used_default_char);
+
+// Linux addition: the whole of `path` in wide characters, terminator included, as the media
+// graph takes file names.
+std::wstring wide_path(const std::string& path);
 
 }  // namespace zelo

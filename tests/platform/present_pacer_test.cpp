@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/present_pacer.h"
+#include "platform/d3d9/gl/present_pacer.h"
 
 namespace zelo {
 namespace {

@@ -389,6 +389,34 @@ TEST_F(ProfileTest, AReadOnlyFileIsNeverReplaced) {
   EXPECT_EQ(entries(dir_.path()), std::set<std::string>{"zelo.ini"});
 }
 
+// Several keys land in one replacement, or none of them does.
+TEST_F(ProfileTest, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+  const std::string original = "; kept\r\n[ss]\r\nmax=50\r\n";
+  struct Case {
+    const char* what;
+    std::vector<ProfileValue> values;
+    mode_t mode;
+    bool written;
+    const char* expected;  // when written
+  } const cases[] = {
+      {"two keys", {{"max", "7"}, {"sec", "12"}}, 0644, true,
+       "; kept\r\n[ss]\r\nmax=7\r\nsec=12\r\n"},
+      {"a key that would break the line format", {{"max", "7"}, {"a=b", "1"}}, 0644, false, ""},
+      {"a value with a line break", {{"max", "7\n[x]"}}, 0644, false, ""},
+      {"a read-only file, even unchanged", {{"max", "50"}}, 0444, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir_.write("zelo.ini", original);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    EXPECT_EQ(write_private_profile_values("ss", c.values, file.c_str()), c.written);
+    EXPECT_EQ(dir_.read("zelo.ini"), c.written ? c.expected : original);
+    EXPECT_EQ(permissions_of(file), c.mode);
+    EXPECT_EQ(entries(dir_.path()), std::set<std::string>{"zelo.ini"});
+    ::chmod(file.c_str(), 0644);
+  }
+}
+
 TEST_F(ProfileTest, WritesThroughSymlinkToItsTarget) {
   fs::create_directory(dir_.path() / "real");
   dir_.write("real/zelo.ini", "[ss]\nmax=50\n");

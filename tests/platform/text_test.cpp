@@ -9,10 +9,9 @@
 namespace zelo {
 namespace {
 
+// The file-name conversion the media graph's callers use.
 std::wstring widen(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'#');
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size), size);
+  std::wstring wide = wide_path(text);
   EXPECT_EQ(wide.back(), L'\0');
   wide.pop_back();
   return wide;

@@ -142,6 +142,63 @@ TEST_F(RecordedStateTest, DrawsBeforeAChangeKeepTheStateAndTexelsTheyWereDrawnWi
   }
 }
 
+// Setting what is already set must not cut a batch; a real change must.
+TEST_F(RecordedStateTest, OnlyAChangeThatChangesSomethingSubmitsTheDrawsBeforeIt) {
+  D3DMATRIX identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  D3DMATRIX moved = identity;
+  moved.m[3][0] = 0.01f;
+  struct Case {
+    const char* name;
+    DWORD cull_mode;
+    const D3DMATRIX* view;
+    UINT gl_draw_calls;
+  } const cases[] = {
+      {"the same states again", D3DCULL_CCW, &identity, 1},
+      {"another culling", D3DCULL_NONE, &identity, 2},
+      {"another view", D3DCULL_CCW, &moved, 2},
+  };
+  ASSERT_EQ(set_draw_submission(device, DrawSubmission::batched), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    draw_square(0);
+    device->SetRenderState(D3DRS_CULLMODE, c.cull_mode);
+    device->SetTransform(D3DTS_VIEW, c.view);
+    draw_square(0);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    DrawCounts counts;
+    ASSERT_EQ(get_draw_counts(device, &counts), S_OK);
+    EXPECT_EQ(counts.gl_draw_calls, c.gl_draw_calls);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetTransform(D3DTS_VIEW, &identity);
+  }
+}
+
+// Making and filling a texture binds it in GL; the texture the device draws with stays bound in
+// its eyes, so the next draw must not take the new one's texels.
+TEST_F(RecordedStateTest, ANewTextureDoesNotReplaceTheBoundOneUnseen) {
+  for (DrawSubmission submission : {DrawSubmission::immediate, DrawSubmission::batched}) {
+    SCOPED_TRACE(submission == DrawSubmission::batched ? "batched" : "immediate");
+    ASSERT_EQ(set_draw_submission(device, submission), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    draw_square(0);
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &other, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(other->LockRect(0, &locked, nullptr, 0), S_OK);
+    const D3DCOLOR green = 0xFF00FF00;
+    std::memcpy(locked.pBits, &green, 4);
+    other->UnlockRect(0);
+    draw_square(0);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    other->Release();
+    read_back();
+    EXPECT_EQ(pixel(width / 4, height / 2), (Rgb{255, 0, 0}));
+  }
+}
+
 constexpr int width = 640, height = 480;
 
 // The shipped show in the build directory, drawn into a 640 x 480 device as the show draws.

@@ -4,6 +4,7 @@
 // status seconds count each pass from 0 without a jump at the wrap.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -11,12 +12,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <malloc.h>
 
 #include "app/frame.h"
-#include "counting_device.h"
 #include "platform/crt/crt.h"
+#include "platform/d3d9/null/device.h"
 #include "platform/mm/clock.h"
 #include "recording_direct3d.h"
 
@@ -67,12 +69,38 @@ int status_seconds(const ShowState& s) {
   return seconds;
 }
 
-// The saver as start-up builds it, on the counting device and the data set the build wrote.
+// What the show asked of the device over a long run, counted rather than kept.
+class CallCounts final : public DeviceCallLog {
+ public:
+  void called(const DeviceCall& call) override {
+    const std::string_view name = call.name;
+    if (name == "DrawIndexedPrimitive" || name == "DrawPrimitiveUP") ++draws;
+    if (name != "SetTransform" || (call.state != D3DTS_WORLD && call.state != D3DTS_VIEW)) return;
+    ++(call.state == D3DTS_WORLD ? world_matrices : view_matrices);
+    if (!is_finite(*call.matrix)) ++non_finite_matrices;
+  }
+
+  std::int64_t world_matrices = 0;
+  std::int64_t view_matrices = 0;
+  std::int64_t non_finite_matrices = 0;  // world or view with a NaN or an infinity
+  std::int64_t draws = 0;
+
+ private:
+  static bool is_finite(const D3DMATRIX& m) {
+    for (const auto& row : m.m)
+      for (float v : row)
+        if (!std::isfinite(v)) return false;
+    return true;
+  }
+};
+
+// The saver as start-up builds it, on the GL-free device and the data set the build wrote.
 class SoakShow {
  public:
   explicit SoakShow(unsigned rand_setting) : before_(fs::current_path()) {
     const std::string dir = std::string(ZELO_BUILD_DIR) + "/";
     fs::current_path(dir);  // texture names inside the meshes resolve against it
+    device.set_submission(DrawSubmission::immediate);  // nothing is drawn, nothing to batch
     saver.exe_dir = dir;
     saver.settings = read_settings(dir + "zelo.ini");
     saver.settings.rand = rand_setting;
@@ -105,7 +133,8 @@ class SoakShow {
            !saver.show_state.camera_table.rows.empty();
   }
 
-  CountingDevice device;
+  CallCounts counts;
+  NullDevice device{&counts};
   Saver saver;
 
  private:
@@ -160,7 +189,7 @@ SoakFigures run_soak(SoakShow& show, std::int64_t step_ms, bool loops) {
   return f;
 }
 
-void print_figures(const char* mode, const SoakFigures& f, const CountingDevice& d,
+void print_figures(const char* mode, const SoakFigures& f, const CallCounts& d,
                    double seconds) {
   std::printf("[ soak %s ] %lld frames, %lld per pass, %lld loops, %lld draws, %lld world and "
               "%lld view matrices, heap %lld bytes after the first pass, %+lld later, %.1f s CPU\n",
@@ -205,19 +234,19 @@ TEST_P(Soak, TwoHoursAcrossTheClockWrapRunFlatFiniteAndLoopAsTheTablesSay) {
   SoakShow show(c.rand_setting);
   ASSERT_TRUE(show.complete()) << "the data set in " << ZELO_BUILD_DIR << " did not load";
   const bool schedule_mode = c.rand_setting == 0;
-  const int resources = show.device.live_resources;
+  const int resources = show.device.live_resources();
   const std::clock_t began = std::clock();
   const SoakFigures f = run_soak(show, c.step_ms, schedule_mode);
-  print_figures(c.mode, f, show.device,
+  print_figures(c.mode, f, show.counts,
                 static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC);
 
   EXPECT_TRUE(f.crossed_wrap);
   EXPECT_EQ(f.loops, schedule_mode ? (f.frames - 1) / f.frames_per_pass : 0);
   EXPECT_EQ(f.wrong_seconds, 0) << "first at frame " << f.first_wrong_frame;
-  EXPECT_EQ(show.device.non_finite_matrices, 0);
-  EXPECT_EQ(show.device.view_matrices, f.frames);
+  EXPECT_EQ(show.counts.non_finite_matrices, 0);
+  EXPECT_EQ(show.counts.view_matrices, f.frames);
   EXPECT_EQ(f.heap_growth, 0);
-  EXPECT_EQ(show.device.live_resources, resources) << "textures or buffers made while running";
+  EXPECT_EQ(show.device.live_resources(), resources) << "textures or buffers made while running";
   // What was shown: every formation and crowd of the schedule, or random growth to the top.
   const ShowState& state = show.saver.show_state;
   EXPECT_EQ(f.scenes_seen, schedule_mode ? 0b11111u : 0b1u);

@@ -3,26 +3,19 @@
 
 #include <string>
 
-#include "platform/win32/window.h"
+#include "platform/win32/offscreen_window.h"
 
 namespace zelo::test {
 
-class TestWindow {
+class TestWindow : public OffscreenWindow {
  public:
-  TestWindow(const std::string& class_name, WNDPROC procedure, int width = 64, int height = 48);
-  ~TestWindow();
-  TestWindow(const TestWindow&) = delete;
-  TestWindow& operator=(const TestWindow&) = delete;
+  TestWindow(const std::string& class_name, WNDPROC procedure, int width = 64, int height = 48)
+      : OffscreenWindow(class_name, procedure, width, height) {}
 
-  HWND handle() const { return window_; }
   // Another window of the same class.
   HWND another(int width = 8, int height = 8) const;
   // For tests that destroyed the window themselves.
-  void forget() { window_ = nullptr; }
-
- private:
-  std::string class_name_;
-  HWND window_ = nullptr;
+  using OffscreenWindow::forget;
 };
 
 }  // namespace zelo::test

@@ -3,7 +3,7 @@
 // column-major one transposes it, so M * v in GLSL is the row-vector product v * M, and
 // projection * view * world * p is p * World * View * Projection. Both programs compute it in
 // the same order, so a batched draw lands on exactly the pixels its immediate draw would.
-#include "platform/d3d9/program.h"
+#include "platform/d3d9/gl/program.h"
 
 #include <string>
 

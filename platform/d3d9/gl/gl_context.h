@@ -4,8 +4,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <functional>
-
 #include "platform/win32/types.h"
 
 namespace zelo {
@@ -28,17 +26,10 @@ class GlContext {
   double refresh_rate() const;
   void cover_desktop();
   void drawable_size(int* width, int* height);
-  // The device learns here that a resource is about to be rewritten, so draws it has recorded
-  // are drawn from the old contents first.
-  void set_resource_change_hook(std::function<void()> hook) { resource_change_hook_ = std::move(hook); }
-  void resource_changing() {
-    if (resource_change_hook_) resource_change_hook_();
-  }
 
  private:
   HWND window_;
   SDL_GLContext context_ = nullptr;
-  std::function<void()> resource_change_hook_;
 };
 
 }  // namespace zelo

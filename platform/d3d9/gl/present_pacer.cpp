@@ -1,5 +1,5 @@
 // Frame pacing for drivers without working swap control.
-#include "platform/d3d9/present_pacer.h"
+#include "platform/d3d9/gl/present_pacer.h"
 
 #include <algorithm>
 #include <thread>

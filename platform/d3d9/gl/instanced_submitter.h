@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/d3d9/draw_recorder.h"
-#include "platform/d3d9/program.h"
+#include "platform/d3d9/gl/program.h"
 
 namespace zelo {
 

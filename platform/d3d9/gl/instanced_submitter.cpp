@@ -1,6 +1,6 @@
 // Instanced submission of a recorded scene: patterns built from the meshes' CPU copies, world
 // matrices through a buffer texture, one instanced draw per run.
-#include "platform/d3d9/instanced_submitter.h"
+#include "platform/d3d9/gl/instanced_submitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,18 +229,19 @@ std::size_t InstancedSubmitter::pattern_for(std::span<const std::uint32_t> kinds
 void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
   std::vector<BatchVertex> vertices;
   int texture_count = 0;
-  std::array<const GlTexture*, batch_texture_units> units{};
+  std::array<const DeviceTexture*, batch_texture_units> units{};
   for (std::size_t slot = 0; slot < pattern.kinds.size(); ++slot) {
     const DrawKind& kind = recorder.kind(pattern.kinds[slot]);
     GLshort unit = batch_untextured;
-    if (kind.texture != nullptr) {
-      const auto used = std::find(units.begin(), units.begin() + texture_count, kind.texture);
+    if (kind.texture) {
+      const auto used =
+          std::find(units.begin(), units.begin() + texture_count, kind.texture.get());
       if (used == units.begin() + texture_count) {
         if (texture_count == batch_texture_units) {
           pattern.fits_units = false;
           return;
         }
-        units[texture_count] = kind.texture;
+        units[texture_count] = kind.texture.get();
         pattern.textures[texture_count++] = kind.texture->name();
       }
       unit = static_cast<GLshort>(used - units.begin());

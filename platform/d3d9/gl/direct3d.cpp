@@ -2,7 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/gl/device.h"
 #include "platform/win32/sdl_window.h"
 
 namespace zelo {

@@ -1,5 +1,5 @@
 // OpenGL 3.3 core contexts on the SDL window behind an HWND.
-#include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/gl/gl_context.h"
 
 #include <epoxy/gl.h>
 

@@ -1,0 +1,138 @@
+// The GL-free device: the same answers as the GL device, every call in its log, and resources
+// that live in memory until released.
+#include "platform/d3d9/null/device.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gl_device.h"
+
+namespace zelo::test {
+namespace {
+
+class CallNames final : public DeviceCallLog {
+ public:
+  void called(const DeviceCall& call) override { names.push_back(call.name); }
+  std::vector<std::string> names;
+};
+
+struct Vertex {
+  float x, y, z;
+};
+
+// The calls of one step, on either device; its results in order.
+using Step = std::function<std::vector<HRESULT>(IDirect3DDevice9*)>;
+
+// A square's buffers made, filled and bound; what each call answered.
+std::vector<HRESULT> bind_square(IDirect3DDevice9* d, IDirect3DVertexBuffer9** vb,
+                                 IDirect3DIndexBuffer9** ib) {
+  const Vertex vertices[] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}, {-1, -1, 0.5f}};
+  const WORD indices[] = {0, 1, 2, 0, 2, 3};
+  std::vector<HRESULT> r;
+  r.push_back(d->CreateVertexBuffer(sizeof vertices, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, vb, nullptr));
+  r.push_back(d->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib, nullptr));
+  void* data = nullptr;
+  r.push_back((*vb)->Lock(0, 0, &data, 0));
+  std::memcpy(data, vertices, sizeof vertices);
+  r.push_back((*vb)->Unlock());
+  r.push_back((*ib)->Lock(0, 0, &data, 0));
+  std::memcpy(data, indices, sizeof indices);
+  r.push_back((*ib)->Unlock());
+  r.push_back(d->SetFVF(D3DFVF_XYZ));
+  r.push_back(d->SetStreamSource(0, *vb, 0, sizeof(Vertex)));
+  r.push_back(d->SetIndices(*ib));
+  return r;
+}
+
+class NullDeviceTest : public GlDeviceTest {
+ protected:
+  CallNames log;
+  NullDevice null_device{&log};
+};
+
+// The GL device is the oracle: the GL-free one shares its checks and its state.
+TEST_F(NullDeviceTest, AnswersEveryCallAsTheGlDeviceDoes) {
+  const struct {
+    const char* name;
+    Step step;
+  } steps[] = {
+      {"textures of no size, too large, or on another stage",
+       [](IDirect3DDevice9* d) {
+         IDirect3DTexture9* t = nullptr;
+         return std::vector<HRESULT>{
+             d->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+             d->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+             d->SetTexture(1, nullptr)};
+       }},
+      {"render states set and read back, one past the table refused",
+       [](IDirect3DDevice9* d) {
+         DWORD cull = 0;
+         std::vector<HRESULT> r{d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+                                d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+                                d->GetRenderState(D3DRS_CULLMODE, &cull),
+                                d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(256), 1)};
+         r.push_back(static_cast<HRESULT>(cull));
+         return r;
+       }},
+      {"scenes that do not nest, draws out of range",
+       [](IDirect3DDevice9* d) {
+         IDirect3DVertexBuffer9* vb = nullptr;
+         IDirect3DIndexBuffer9* ib = nullptr;
+         std::vector<HRESULT> r{d->EndScene(), d->BeginScene(), d->BeginScene()};
+         for (HRESULT h : bind_square(d, &vb, &ib)) r.push_back(h);
+         r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
+         r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2));
+         r.push_back(d->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(D3DPT_TRIANGLELIST + 1), 0, 0, 4, 0, 2));
+         r.push_back(d->EndScene());
+         r.push_back(d->SetStreamSource(0, nullptr, 0, 0));
+         r.push_back(d->SetIndices(nullptr));
+         vb->Release();
+         ib->Release();
+         r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
+         return r;
+       }},
+      {"matrices of the three kinds and no other",
+       [](IDirect3DDevice9* d) {
+         const D3DMATRIX m{};
+         return std::vector<HRESULT>{d->SetTransform(D3DTS_WORLD, &m),
+                                     d->SetTransform(D3DTS_VIEW, &m),
+                                     d->SetTransform(D3DTS_PROJECTION, &m),
+                                     d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &m),
+                                     d->SetTransform(D3DTS_WORLD, nullptr)};
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(s.step(&null_device), s.step(device));
+  }
+}
+
+TEST_F(NullDeviceTest, ItsLogSeesEveryCallInOrderEvenThoseThatChangeNothing) {
+  null_device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  null_device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  null_device.BeginScene();
+  null_device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);  // refused, still seen
+  null_device.EndScene();
+  null_device.Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(log.names, (std::vector<std::string>{"SetRenderState", "SetRenderState",
+                                                 "BeginScene", "DrawIndexedPrimitive",
+                                                 "EndScene", "Present"}));
+}
+
+TEST_F(NullDeviceTest, ResourcesLiveInMemoryUntilTheirLastReferenceGoes) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  bind_square(&null_device, &vb, &ib);
+  EXPECT_EQ(null_device.live_resources(), 2);
+  vb->Release();
+  ib->Release();
+  EXPECT_EQ(null_device.live_resources(), 2) << "still bound";
+  null_device.SetStreamSource(0, nullptr, 0, 0);
+  null_device.SetIndices(nullptr);
+  EXPECT_EQ(null_device.live_resources(), 0);
+}
+
+}  // namespace
+}  // namespace zelo::test
