@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  zlib1g-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  zlib1g-dev libmeshoptimizer-dev libstb-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core fonts-dejavu-extra
   libsdl2-mixer-dev libasound2-dev libmp3lame-dev libgtk-3-dev fonts-ipafont-gothic xvfb xauth
   xdotool x11-xserver-utils openbox desktop-file-utils libglib2.0-bin xscreensaver xscreensaver-gl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
