@@ -2,6 +2,8 @@
 // matrices through a buffer texture, one instanced draw per run.
 #include "platform/d3d9/gl/instanced_submitter.h"
 
+#include <meshoptimizer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +48,26 @@ void append_draw(const DrawKind& kind, GLshort slot, GLshort unit,
     if (key.fvf & D3DFVF_TEX1) std::memcpy(&v.u, at + uv_at, 2 * sizeof(float));
     out->push_back(v);
   }
+}
+
+// Identical corners once, and the corners in their order as indices: the same triangles in the
+// same order, so the same pixels, with each distinct corner's vertex work done once per instance
+// where the driver keeps what it shaded (a dancer's 2,772 corners are 855 vertices).
+struct IndexedCorners {
+  std::vector<BatchVertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+
+IndexedCorners indexed(const std::vector<BatchVertex>& corners) {
+  static_assert(sizeof(BatchVertex) == 5 * sizeof(float) + 2 * sizeof(GLshort),
+                "corners are compared byte by byte: no padding");
+  std::vector<unsigned> remap(corners.size());
+  const std::size_t unique = meshopt_generateVertexRemap(
+      remap.data(), nullptr, corners.size(), corners.data(), corners.size(), sizeof(BatchVertex));
+  IndexedCorners out{std::vector<BatchVertex>(unique), {remap.begin(), remap.end()}};
+  meshopt_remapVertexBuffer(out.vertices.data(), corners.data(), corners.size(),
+                            sizeof(BatchVertex), remap.data());
+  return out;
 }
 
 D3DMATRIX product(const D3DMATRIX& a, const D3DMATRIX& b) {
@@ -115,6 +137,7 @@ void InstancedSubmitter::forget_patterns() {
   for (Pattern& p : patterns_) {
     glDeleteVertexArrays(1, &p.vertex_array);
     glDeleteBuffers(1, &p.vertices);
+    glDeleteBuffers(1, &p.indices);
   }
   patterns_.clear();
 }
@@ -250,13 +273,20 @@ void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
     append_draw(kind, static_cast<GLshort>(slot), unit, &vertices);
     pattern.bounds.push_back(bounding_sphere<Sphere>(std::span(vertices).subspan(before)));
   }
-  pattern.vertex_count = static_cast<GLsizei>(vertices.size());
+  const IndexedCorners corners = indexed(vertices);
+  pattern.index_count = static_cast<GLsizei>(corners.indices.size());
   glGenVertexArrays(1, &pattern.vertex_array);
   glGenBuffers(1, &pattern.vertices);
+  glGenBuffers(1, &pattern.indices);
   glBindVertexArray(pattern.vertex_array);
   glBindBuffer(GL_ARRAY_BUFFER, pattern.vertices);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
-               vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(corners.vertices.size() * sizeof(BatchVertex)),
+               corners.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pattern.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(corners.indices.size() * sizeof(std::uint32_t)),
+               corners.indices.data(), GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
   glEnableVertexAttribArray(attribute_position);
   glVertexAttribPointer(attribute_position, 3, GL_FLOAT, GL_FALSE, stride,
@@ -300,7 +330,8 @@ unsigned InstancedSubmitter::draw(const Batch& batch) {
     const std::size_t now = std::min(most, batch.instances - done);
     const std::size_t at = batch.first + done * period;
     glUniform1i(program_.batch_first, window_on(at, now * period));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, pattern.vertex_count, static_cast<GLsizei>(now));
+    glDrawElementsInstanced(GL_TRIANGLES, pattern.index_count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(now));
     ++calls;
     done += now;
   }

@@ -1,7 +1,7 @@
 // Private to the d3d9 backend: submits a recorded scene as instanced draws. Each run's pattern of
-// meshes becomes one vertex buffer (built once, kept while its draws are known) whose vertices
-// name their draw within the pattern; an instance draws the whole pattern with its own world
-// matrices. Instances and primitives are drawn in order, so every fragment meets the depth test
+// meshes becomes one indexed vertex buffer (built once, kept while its draws are known) whose
+// vertices name their draw within the pattern; an instance draws the whole pattern with its own
+// world matrices. Instances and primitives are drawn in order, so every fragment meets the depth test
 // in the order the scene drew it, and LESSEQUAL ties resolve as they did. Instances that lie
 // wholly outside one plane of the view volume would make no fragment and are left out.
 #pragma once
@@ -44,7 +44,8 @@ class InstancedSubmitter {
     std::vector<std::uint32_t> kinds;
     GLuint vertex_array = 0;
     GLuint vertices = 0;
-    GLsizei vertex_count = 0;
+    GLuint indices = 0;
+    GLsizei index_count = 0;
     std::array<GLuint, batch_texture_units> textures{};
     std::vector<Sphere> bounds;  // per draw of the pattern, in its model space
     bool fits_units = true;  // false: more distinct textures than units; drawn draw by draw
