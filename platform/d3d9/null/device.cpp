@@ -51,7 +51,7 @@ NullDevice::~NullDevice() = default;
 UINT NullDevice::largest_texture_side() { return 16384; }
 
 DWORD NullDevice::Release() {
-  note({"Release"});
+  note([&] { return DeviceCall{"Release"}; });
   return 0;
 }
 
@@ -59,7 +59,9 @@ HRESULT NullDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
                                               D3DMULTISAMPLE_TYPE multisample, DWORD quality,
                                               BOOL discard, IDirect3DSurface9** surface,
                                               HANDLE* shared) {
-  const HRESULT logged = note({"CreateDepthStencilSurface", width, height});
+  const HRESULT logged = note([&] {
+    return DeviceCall{"CreateDepthStencilSurface", width, height};
+  });
   if (FAILED(logged)) return logged;
   return tell_made(TrackedDevice::CreateDepthStencilSurface(width, height, format, multisample,
                                                             quality, discard, surface, shared),
@@ -67,14 +69,16 @@ HRESULT NullDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
 }
 
 HRESULT NullDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
-  const HRESULT logged = note({"SetDepthStencilSurface", 0, 0, nullptr, surface});
+  const HRESULT logged = note([&] {
+    return DeviceCall{"SetDepthStencilSurface", 0, 0, nullptr, surface};
+  });
   return FAILED(logged) ? logged : TrackedDevice::SetDepthStencilSurface(surface);
 }
 
 HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                   HANDLE* shared) {
-  const HRESULT logged = note({"CreateTexture", width, height});
+  const HRESULT logged = note([&] { return DeviceCall{"CreateTexture", width, height}; });
   if (FAILED(logged)) return logged;
   return tell_made(
       TrackedDevice::CreateTexture(width, height, levels, usage, format, pool, texture, shared),
@@ -83,7 +87,7 @@ HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
 
 HRESULT NullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** buffer, HANDLE* shared) {
-  const HRESULT logged = note({"CreateVertexBuffer", 0, length});
+  const HRESULT logged = note([&] { return DeviceCall{"CreateVertexBuffer", 0, length}; });
   if (FAILED(logged)) return logged;
   return tell_made(TrackedDevice::CreateVertexBuffer(length, usage, fvf, pool, buffer, shared),
                    buffer);
@@ -91,62 +95,70 @@ HRESULT NullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
 
 HRESULT NullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
-  const HRESULT logged = note({"CreateIndexBuffer", 0, length});
+  const HRESULT logged = note([&] { return DeviceCall{"CreateIndexBuffer", 0, length}; });
   if (FAILED(logged)) return logged;
   return tell_made(TrackedDevice::CreateIndexBuffer(length, usage, format, pool, buffer, shared),
                    buffer);
 }
 
 HRESULT NullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  const HRESULT logged = note({"SetRenderState", static_cast<DWORD>(state), value});
+  const HRESULT logged = note([&] {
+    return DeviceCall{"SetRenderState", static_cast<DWORD>(state), value};
+  });
   return FAILED(logged) ? logged : TrackedDevice::SetRenderState(state, value);
 }
 
 HRESULT NullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  const HRESULT logged = note({"SetTransform", static_cast<DWORD>(state), 0, matrix});
+  const HRESULT logged = note([&] {
+    return DeviceCall{"SetTransform", static_cast<DWORD>(state), 0, matrix};
+  });
   return FAILED(logged) ? logged : TrackedDevice::SetTransform(state, matrix);
 }
 
 HRESULT NullDevice::SetMaterial(const D3DMATERIAL9* material) {
-  const HRESULT logged = note({"SetMaterial"});
+  const HRESULT logged = note([&] { return DeviceCall{"SetMaterial"}; });
   return FAILED(logged) ? logged : TrackedDevice::SetMaterial(material);
 }
 
 HRESULT NullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  const HRESULT logged = note({"SetTexture", stage, 0, nullptr, texture});
+  const HRESULT logged = note([&] { return DeviceCall{"SetTexture", stage, 0, nullptr, texture}; });
   return FAILED(logged) ? logged : TrackedDevice::SetTexture(stage, texture);
 }
 
 HRESULT NullDevice::SetFVF(DWORD fvf) {
-  const HRESULT logged = note({"SetFVF", 0, fvf});
+  const HRESULT logged = note([&] { return DeviceCall{"SetFVF", 0, fvf}; });
   return FAILED(logged) ? logged : TrackedDevice::SetFVF(fvf);
 }
 
 HRESULT NullDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                     UINT stride) {
-  const HRESULT logged = note({"SetStreamSource", stream, stride, nullptr, buffer});
+  const HRESULT logged = note([&] {
+    return DeviceCall{"SetStreamSource", stream, stride, nullptr, buffer};
+  });
   return FAILED(logged) ? logged : TrackedDevice::SetStreamSource(stream, buffer, offset, stride);
 }
 
 HRESULT NullDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  const HRESULT logged = note({"SetIndices", 0, 0, nullptr, buffer});
+  const HRESULT logged = note([&] { return DeviceCall{"SetIndices", 0, 0, nullptr, buffer}; });
   return FAILED(logged) ? logged : TrackedDevice::SetIndices(buffer);
 }
 
 HRESULT NullDevice::BeginScene() {
-  const HRESULT logged = note({"BeginScene"});
+  const HRESULT logged = note([&] { return DeviceCall{"BeginScene"}; });
   return FAILED(logged) ? logged : TrackedDevice::BeginScene();
 }
 
 HRESULT NullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, UINT min_index,
                                          UINT vertex_count, UINT start_index,
                                          UINT primitive_count) {
-  const HRESULT logged = note({.name = "DrawIndexedPrimitive",
-                               .state = start_index,
-                               .value = primitive_count,
-                               .base_vertex = base_vertex,
-                               .min_index = min_index,
-                               .vertex_count = vertex_count});
+  const HRESULT logged = note([&] {
+    return DeviceCall{.name = "DrawIndexedPrimitive",
+                      .state = start_index,
+                      .value = primitive_count,
+                      .base_vertex = base_vertex,
+                      .min_index = min_index,
+                      .vertex_count = vertex_count};
+  });
   return FAILED(logged)
              ? logged
              : TrackedDevice::DrawIndexedPrimitive(type, base_vertex, min_index, vertex_count,
@@ -155,39 +167,41 @@ HRESULT NullDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
 
 HRESULT NullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
                                     const void* vertices, UINT stride) {
-  const HRESULT logged = note(
-      {.name = "DrawPrimitiveUP", .value = primitive_count, .object = vertices, .stride = stride});
+  const HRESULT logged = note([&] {
+    return DeviceCall{
+        .name = "DrawPrimitiveUP", .value = primitive_count, .object = vertices, .stride = stride};
+  });
   return FAILED(logged) ? logged
                         : TrackedDevice::DrawPrimitiveUP(type, primitive_count, vertices, stride);
 }
 
 HRESULT NullDevice::EndScene() {
-  const HRESULT logged = note({"EndScene"});
+  const HRESULT logged = note([&] { return DeviceCall{"EndScene"}; });
   return FAILED(logged) ? logged : TrackedDevice::EndScene();
 }
 
 HRESULT NullDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float, DWORD) {
-  const HRESULT logged = note({"Clear", flags, color});
+  const HRESULT logged = note([&] { return DeviceCall{"Clear", flags, color}; });
   if (FAILED(logged)) return logged;
   before_change(dirty_recorded);
   return S_OK;
 }
 
 HRESULT NullDevice::Present(const RECT*, const RECT*, HWND window, const void*) {
-  const HRESULT logged = note({.name = "Present", .window = window});
+  const HRESULT logged = note([&] { return DeviceCall{.name = "Present", .window = window}; });
   if (FAILED(logged)) return logged;
   before_change(dirty_recorded);
   return S_OK;
 }
 
 HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
-  const HRESULT logged = note({.name = "Reset", .object = parameters});
+  const HRESULT logged = note([&] { return DeviceCall{.name = "Reset", .object = parameters}; });
   if (FAILED(logged)) return logged;
   return parameters == nullptr || in_scene() ? D3DERR_INVALIDCALL : S_OK;
 }
 
 HRESULT NullDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
-  const HRESULT logged = note({"read_back_buffer"});
+  const HRESULT logged = note([&] { return DeviceCall{"read_back_buffer"}; });
   if (FAILED(logged)) return logged;
   if (width == nullptr || height == nullptr || rgba == nullptr) return D3DERR_INVALIDCALL;
   before_change(dirty_recorded);
@@ -214,7 +228,7 @@ HRESULT NullDirect3D::CreateDevice(UINT, D3DDEVTYPE type, HWND focus_window, DWO
                         .value = behavior_flags,
                         .object = parameters,
                         .window = focus_window};
-  const HRESULT logged = log_call(log_, call);
+  const HRESULT logged = log_ != nullptr ? log_->called(call) : S_OK;
   if (FAILED(logged)) return logged;
   if (parameters == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
   *device = device_;

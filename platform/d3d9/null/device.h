@@ -42,11 +42,6 @@ class DeviceCallLog {
   ~DeviceCallLog() = default;
 };
 
-// What `log`, if any, answers for `call`.
-inline HRESULT log_call(DeviceCallLog* log, const DeviceCall& call) {
-  return log != nullptr ? log->called(call) : S_OK;
-}
-
 class NullDevice final : public TrackedDevice {
  public:
   // `log`, when given, must outlive the device. Texture rows may be padded, as a driver may
@@ -64,9 +59,8 @@ class NullDevice final : public TrackedDevice {
   // Every call is logged, then handled as the GL device handles it. The GL device has no log: a
   // test for one on its every call would cost the show a tenth of its recording time.
   HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                    D3DMULTISAMPLE_TYPE multisample, DWORD quality,
-                                    BOOL discard, IDirect3DSurface9** surface,
-                                    HANDLE* shared) override;
+                                    D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
+                                    IDirect3DSurface9** surface, HANDLE* shared) override;
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
@@ -84,8 +78,7 @@ class NullDevice final : public TrackedDevice {
   HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
   HRESULT BeginScene() override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, UINT min_index,
-                               UINT vertex_count, UINT start_index,
-                               UINT primitive_count) override;
+                               UINT vertex_count, UINT start_index, UINT primitive_count) override;
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
                           UINT stride) override;
   HRESULT EndScene() override;
@@ -107,7 +100,12 @@ class NullDevice final : public TrackedDevice {
   void draw_indexed_now(INT, UINT, UINT) override {}
   void draw_user_now(UINT, const void*, UINT) override {}
 
-  HRESULT note(const DeviceCall& call) { return log_call(log_, call); }
+  // What the log answers for the call `describe` gives; described only when there is a log, as
+  // the benchmark times the show on this device without one.
+  template <class Describe>
+  HRESULT note(Describe describe) {
+    return log_ != nullptr ? log_->called(describe()) : S_OK;
+  }
   // The result of a creation, told to the log when it made something.
   template <class Resource>
   HRESULT tell_made(HRESULT result, Resource** resource) {
