@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/null/device.h"
 #include "platform/d3dx9/texture.h"
 #include "tests/support/image_headers.h"
-#include "tests/support/memory_device.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string png_of(int width, int height) {
 void load(benchmark::State& state, const std::string& bytes, HRESULT expected) {
   const ScratchImage file(bytes);
   for (auto _ : state) {
-    zelo::test::MemoryDevice device;
+    zelo::NullDevice device;
     IDirect3DTexture9* texture = nullptr;
     const HRESULT result = zelo::D3DXCreateTextureFromFileA(&device, file.path().c_str(), &texture);
     if (texture != nullptr) texture->Release();

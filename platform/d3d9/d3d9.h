@@ -1,6 +1,6 @@
 // The Direct3D 9 interfaces the show and D3DX draw through: abstract classes, released with
 // Release as COM objects are. The OpenGL device and the GL-free one (platform/d3d9/null/)
-// implement them; tests may record them.
+// implement them.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,9 @@ class ResourceBackend {
   virtual ~ResourceBackend() = default;
   // False once the device's window is gone, and its objects with it.
   virtual bool ready() = 0;
+  // Bytes after each row of a texture's texels, as a driver may align its rows: the texels
+  // handed over have rows of width * 4 plus these.
+  virtual UINT texture_row_padding() { return 0; }
   virtual std::uint32_t make_texture(UINT width, UINT height, const std::uint8_t* texels) = 0;
   virtual void upload_texture(std::uint32_t name, UINT width, UINT height,
                               const std::uint8_t* texels) = 0;

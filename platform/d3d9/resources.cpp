@@ -10,8 +10,11 @@ std::uint64_t next_content_serial() {
 }
 
 DeviceTexture::DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height)
-    : host_(std::move(host)), width_(width), height_(height),
-      texels_(std::size_t{width} * height * 4, 0) {
+    : host_(std::move(host)),
+      width_(width),
+      height_(height),
+      pitch_(width * 4 + host_->backend().texture_row_padding()),
+      texels_(std::size_t{pitch_} * height, 0) {
   host_->backend().ready();
   name_ = host_->backend().make_texture(width_, height_, texels_.data());
   host_->texture_uploaded();
@@ -24,7 +27,7 @@ DeviceTexture::~DeviceTexture() {
 HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (level != 0 || locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
   host_->resource_changing();
-  locked->Pitch = static_cast<INT>(width_ * 4);
+  locked->Pitch = static_cast<INT>(pitch_);
   locked->pBits = texels_.data();
   return S_OK;
 }

@@ -71,6 +71,7 @@ class DeviceTexture final : public Counted<DeviceTexture, IDirect3DTexture9> {
   ~DeviceTexture();
   std::shared_ptr<ResourceHost> host_;
   UINT width_, height_;
+  UINT pitch_;                        // bytes per row
   std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
   std::uint32_t name_ = 0;
   std::uint64_t serial_ = next_content_serial();

@@ -1,11 +1,10 @@
-// The frame driver on a recording device: the order of a frame's calls, one Reset after each
+// The frame driver on the GL-free device: the order of a frame's calls, one Reset after each
 // failed Present, and a frame whose scene cannot begin still presented.
 #include <gtest/gtest.h>
 
 #include "app/frame.h"
-#include "memory_device.h"
+#include "call_recorder.h"
 #include "platform/mm/clock.h"
-#include "recording_direct3d.h"
 
 namespace zelo::test {
 namespace {
@@ -15,36 +14,37 @@ class FrameTest : public ::testing::Test {
   FrameTest() {
     set_virtual_time(1000);
     saver.render_device =
-        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
+        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new NullDirect3D(&device));
     saver.assets = std::make_unique<ShowAssets>(&device, "/nonexistent/");
     saver.show_state.schedule_table.rows = {{-1, 0, 0, 0}};
     saver.show_state.camera_table.rows = {{0, 0, 5, -10, 0, 0, 0}};
     saver.show_state.scene = 9;  // no formation: the frame is the clear and the status line
-    device.calls.clear();
+    log.calls.clear();
   }
   ~FrameTest() override { use_real_time(); }
 
   std::vector<std::string> frame_calls() {
-    device.calls.clear();
+    log.calls.clear();
     render_frame(saver);
     std::vector<std::string> names;
-    for (const DeviceCall& c : device.calls) names.push_back(c.name);
+    for (const RecordedCall& c : log.calls) names.push_back(c.name);
     return names;
   }
 
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   Saver saver;
 };
 
 TEST_F(FrameTest, ClearsBeginsEndsAndPresents) {
   const std::vector<std::string> expected = {"Clear", "BeginScene", "EndScene", "Present"};
   EXPECT_EQ(frame_calls(), expected);
-  EXPECT_EQ(device.calls.front().value, 0xFF0000FFu);
-  EXPECT_EQ(device.calls.front().state, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  EXPECT_EQ(log.calls.front().value, 0xFF0000FFu);
+  EXPECT_EQ(log.calls.front().state, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
 }
 
 TEST_F(FrameTest, EachFailedPresentIsFollowedByExactlyOneReset) {
-  device.results["Present"] = D3DERR_DEVICELOST;
+  log.results["Present"] = D3DERR_DEVICELOST;
   for (int frame = 0; frame < 3; ++frame) {
     const std::vector<std::string> calls = frame_calls();
     ASSERT_GE(calls.size(), 2u);
@@ -52,13 +52,13 @@ TEST_F(FrameTest, EachFailedPresentIsFollowedByExactlyOneReset) {
     EXPECT_EQ(calls.back(), "Reset");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Reset"), 1);
   }
-  device.results.erase("Present");
+  log.results.erase("Present");
   const std::vector<std::string> calls = frame_calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Reset"), 0);
 }
 
 TEST_F(FrameTest, AFrameWhoseSceneCannotBeginIsStillPresented) {
-  device.results["BeginScene"] = D3DERR_INVALIDCALL;
+  log.results["BeginScene"] = D3DERR_INVALIDCALL;
   saver.show_state.scene = 0;
   const std::vector<std::string> expected = {"Clear", "BeginScene", "Present"};
   EXPECT_EQ(frame_calls(), expected);

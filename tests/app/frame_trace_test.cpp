@@ -12,7 +12,7 @@
 #include "app/capture.h"
 #include "app/frame.h"
 #include "app/frame_trace.h"
-#include "recording_device.h"
+#include "call_recorder.h"
 #include "run_program.h"
 #include "show/scenes.h"
 #include "temp_dir.h"
@@ -47,11 +47,12 @@ D3DXMATRIX view_from(const std::vector<std::string>& fields) {
   return view;
 }
 
-// Each formation, drawn on a recording device, sets the view that the trace's eye and look-at
+// Each formation, drawn on the GL-free device, sets the view that the trace's eye and look-at
 // make (to the six digits the trace keeps), in every camera mode and for the sphere's orbit.
 TEST(FrameTrace, CameraIsTheOneEachFormationBuildsItsViewFrom) {
   TempDir empty;
-  RecordingDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   DancerModel model(&device, empty.path().string() + "/");
   MeshResource xbs, xb2, xb3;
   PathTrack tracks[11];
@@ -73,10 +74,10 @@ TEST(FrameTrace, CameraIsTheOneEachFormationBuildsItsViewFrom) {
         state.now_ms = now;
         state.move_start_ms = 0;
         state.move_progress = now / 1000;
-        device.calls.clear();
+        log.calls.clear();
         draw_scene(scene, state, objects, {640, 480});
         std::vector<D3DMATRIX> views;
-        for (const DeviceCall& call : device.named("SetTransform")) {
+        for (const RecordedCall& call : log.named("SetTransform")) {
           if (call.state == D3DTS_VIEW) views.push_back(call.matrix);
         }
         ASSERT_EQ(views.size(), 1u);

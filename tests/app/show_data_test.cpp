@@ -24,7 +24,7 @@
 #include "character/dancer_model.h"
 #include "character/motion_clip.h"
 #include "character/part_id.h"
-#include "memory_device.h"
+#include "platform/d3d9/null/device.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/mm/clock.h"
 #include "png_image.h"
@@ -110,7 +110,7 @@ struct LoadedMesh {
 };
 
 LoadedMesh load_mesh(const std::string& name) {
-  test::MemoryDevice device;
+  NullDevice device;
   ID3DXBuffer* materials = nullptr;
   DWORD material_count = 0;
   ID3DXMesh* mesh = nullptr;

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "call_recorder.h"
 #include "fuzz_check.h"
-#include "memory_device.h"
 #include "platform/d3dx9/stb_guard.h"
 #include "platform/d3dx9/texture.h"
 #include "scratch_file.h"
@@ -43,22 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No extension: the loader tells formats by their bytes, as D3DX does.
   const std::string file = write_scratch_file("texture", data, size);
   if (declares_many_texels(file)) return -1;  // kept out of the corpus
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device(&log);
   int sentinel = 0;
   auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);  // must be overwritten
   if (FAILED(D3DXCreateTextureFromFileA(&device, file.c_str(), &texture))) {
     fuzz_check(texture == nullptr, "a refusal returns no texture");
-    fuzz_check(device.live_resources == 0, "a refusal keeps no texture");
+    fuzz_check(device.live_resources() == 0, "a refusal keeps no texture");
     return 0;
   }
-  fuzz_check(device.textures.size() == 1 && device.live_resources == 1,
+  const std::vector<IDirect3DTexture9*> textures = log.textures();
+  fuzz_check(textures.size() == 1 && device.live_resources() == 1,
              "a load makes exactly one texture");
-  const MemoryResource& made = *device.textures[0];
-  fuzz_check(texture == static_cast<const IDirect3DTexture9*>(&made),
-             "a load returns the texture it made");
-  fuzz_check(within_bound(made.width) && within_bound(made.bytes.size() / made.pitch),
+  fuzz_check(texture == textures[0], "a load returns the texture it made");
+  const TexelCopy made = texels_of(log, texture);
+  fuzz_check(within_bound(made.width) && within_bound(made.height),
              "a texture is within the loader's size bound");
   texture->Release();
-  fuzz_check(device.live_resources == 0, "the caller's release frees the texture");
+  fuzz_check(device.live_resources() == 0, "the caller's release frees the texture");
   return 0;
 }

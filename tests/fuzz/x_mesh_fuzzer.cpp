@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "memory_device.h"
+#include "platform/d3d9/null/device.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/x_file.h"
 #include "scratch_file.h"
@@ -74,7 +74,7 @@ void check_adjacency(ID3DXBuffer* adjacency, DWORD faces) {
     fuzz_check(next[i] == no_neighbour || next[i] < faces, "a neighbour is a face");
 }
 
-void check_clone(ID3DXMesh* mesh, MemoryDevice& device) {
+void check_clone(ID3DXMesh* mesh, NullDevice& device) {
   ID3DXMesh* clone = nullptr;
   fuzz_check(SUCCEEDED(mesh->CloneMeshFVF(mesh->GetOptions(), show_layout, &device, &clone)),
              "every mesh converts to the show's layout");
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = write_scratch_file("mesh.x", data, size);
   const XFileReading reading =
       read_x_file(std::string_view(reinterpret_cast<const char*>(data), size));
-  MemoryDevice device;
+  NullDevice device;
   {
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
@@ -119,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       materials->Release();
     }
   }
-  fuzz_check(device.live_resources == 0, "every device resource is released");
+  fuzz_check(device.live_resources() == 0, "every device resource is released");
   return 0;
 }

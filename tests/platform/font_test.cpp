@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_device.h"
+#include "call_recorder.h"
 #include "pinned_fonts.h"
 #include "platform/d3dx9/font.h"
 #include "platform/win32/gdi_object.h"
@@ -17,8 +17,8 @@
 namespace zelo {
 namespace {
 
-using test::MemoryDevice;
-using test::MemoryResource;
+using test::CallRecorder;
+using test::RecordedCall;
 
 constexpr const char* status_line = "flm 12.34 /sec, 5 sec, 20";
 
@@ -40,11 +40,11 @@ struct Quad {
 };
 
 // The quads of one recorded draw, checking on the way what every glyph vertex must hold.
-std::vector<Quad> quads_of(const MemoryDevice::UserDraw& draw, D3DCOLOR color) {
+std::vector<Quad> quads_of(const RecordedCall& draw, D3DCOLOR color) {
   EXPECT_EQ(draw.stride, sizeof(Vertex));
   std::vector<Vertex> vertices(draw.vertices.size() / sizeof(Vertex));
   std::memcpy(vertices.data(), draw.vertices.data(), vertices.size() * sizeof(Vertex));
-  EXPECT_EQ(vertices.size(), draw.primitive_count * 3u);
+  EXPECT_EQ(vertices.size(), draw.value * 3u);
   std::vector<Quad> quads;
   for (std::size_t i = 0; i + 6 <= vertices.size(); i += 6) {
     Quad q{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, -1e9f, -1e9f};
@@ -66,7 +66,8 @@ using D3DXFont = test::PinnedFontTest;
 
 // Where the pen stands after `text`: the left edge of the '|' drawn behind it.
 float pen_after(const char* face, const std::string& text) {
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device(&log);
   const HFONT gdi = make_font(24, FW_DONTCARE, face);
   ID3DXFont* font = nullptr;
   EXPECT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
@@ -75,7 +76,8 @@ float pen_after(const char* face, const std::string& text) {
     RECT rect{0, 0, 500, 100};
     font->DrawTextA((text + "|").c_str(), -1, &rect, DT_SINGLELINE, 0xFFFFFFFF);
     std::vector<Quad> quads;
-    if (!device.user_draws.empty()) quads = quads_of(device.user_draws.back(), 0xFFFFFFFF);
+    const std::vector<RecordedCall> draws = log.named("DrawPrimitiveUP");
+    if (!draws.empty()) quads = quads_of(draws.back(), 0xFFFFFFFF);
     if (!quads.empty()) pen = quads.back().x0;
     font->Release();
   }
@@ -119,16 +121,17 @@ TEST_F(D3DXFont, FailsCleanlyOnBadArguments) {
                         Case{"impossible height", true, too_tall, false},
                         Case{"texture refused", true, good, true}}) {
     SCOPED_TRACE(c.name);
-    MemoryDevice device;
-    if (c.texture_fails) device.results["CreateTexture"] = E_FAIL;
+    CallRecorder log;
+    NullDevice device(&log);
+    if (c.texture_fails) log.results["CreateTexture"] = E_FAIL;
     ID3DXFont* font = reinterpret_cast<ID3DXFont*>(&device);  // must be overwritten
     EXPECT_EQ(D3DXCreateFont(c.device ? &device : nullptr, c.font, &font), E_FAIL);
     EXPECT_EQ(font, nullptr);
-    EXPECT_EQ(device.live_resources, 0);
+    EXPECT_EQ(device.live_resources(), 0);
   }
-  MemoryDevice device;
+  NullDevice device;
   EXPECT_EQ(D3DXCreateFont(&device, good, nullptr), E_FAIL);
-  EXPECT_EQ(device.live_resources, 0);
+  EXPECT_EQ(device.live_resources(), 0);
   DeleteObject(good);
   DeleteObject(too_tall);
 }
@@ -145,7 +148,7 @@ TEST_F(D3DXFont, HonoursTheRequestedHeight) {
   for (const Case& c : {Case{24, nullptr, 24, 24}, Case{0, nullptr, 16, 16},
                         Case{-24, nullptr, 28, 28}, Case{24, "No Such Face", 23, 25}}) {
     SCOPED_TRACE(std::to_string(c.height) + " " + (c.face ? c.face : "default face"));
-    MemoryDevice device;
+    NullDevice device;
     const HFONT gdi = make_font(c.height, FW_DONTCARE, c.face);
     ID3DXFont* font = nullptr;
     ASSERT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
@@ -153,9 +156,9 @@ TEST_F(D3DXFont, HonoursTheRequestedHeight) {
     const INT line = font->DrawTextA("Ag", -1, &rect, DT_SINGLELINE, 0xFFFFFFFF);
     EXPECT_GE(line, c.lowest);
     EXPECT_LE(line, c.highest);
-    EXPECT_EQ(device.live_resources, 1);
+    EXPECT_EQ(device.live_resources(), 1);
     font->Release();
-    EXPECT_EQ(device.live_resources, 0);
+    EXPECT_EQ(device.live_resources(), 0);
     DeleteObject(gdi);
   }
 }
@@ -166,49 +169,53 @@ class FontTest : public test::PinnedFontTest {
     test::PinnedFontTest::SetUp();
     gdi = make_font(24);
     ASSERT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
-    ASSERT_EQ(device.textures.size(), 1u);
-    atlas = device.textures[0];
+    ASSERT_EQ(log.textures().size(), 1u);
+    atlas = log.textures()[0];
+    texels = test::texels_of(log, atlas);
   }
   void TearDown() override {
     if (font) font->Release();
-    EXPECT_EQ(device.live_resources, 0);
+    EXPECT_EQ(device.live_resources(), 0);
     DeleteObject(gdi);
   }
 
   // The quads of the text's one draw call; none when no draw call was made.
   std::vector<Quad> draw(const char* text, INT count, RECT rect, DWORD format = DT_SINGLELINE,
                          D3DCOLOR color = 0xFFFFFFFF) {
-    const std::size_t before = device.user_draws.size();
+    const std::size_t before = user_draws();
     line = font->DrawTextA(text, count, &rect, format, color);
-    EXPECT_LE(device.user_draws.size(), before + 1);
-    if (device.user_draws.size() == before) return {};
-    return quads_of(device.user_draws.back(), color);
+    EXPECT_LE(user_draws(), before + 1);
+    if (user_draws() == before) return {};
+    return quads_of(log.named("DrawPrimitiveUP").back(), color);
   }
 
-  UINT atlas_height() const { return static_cast<UINT>(atlas->bytes.size() / (atlas->width * 4)); }
+  std::size_t user_draws() const { return log.named("DrawPrimitiveUP").size(); }
 
   // Total alpha of the atlas texels from (x0, y0) up to (x1, y1), as far as the atlas goes.
   long ink(long x0, long y0, long x1, long y1) const {
-    const long w = atlas->width, h = atlas_height();
+    const test::TexelCopy now = test::texels_of(log, atlas);
+    const long w = now.width, h = now.height;
     long sum = 0;
     for (long y = std::max(y0, 0L); y < std::min(y1, h); ++y)
       for (long x = std::max(x0, 0L); x < std::min(x1, w); ++x)
-        sum += atlas->bytes[(y * w + x) * 4 + 3];
+        sum += now.bytes[y * now.pitch + x * 4 + 3];
     return sum;
   }
 
   // Trimming must move texture coordinates with the edges: one texel per pixel, always.
   void expect_texel_per_pixel(const std::vector<Quad>& quads) const {
     for (const Quad& q : quads) {
-      EXPECT_FLOAT_EQ((q.u1 - q.u0) * atlas->width, q.x1 - q.x0);
-      EXPECT_FLOAT_EQ((q.v1 - q.v0) * atlas_height(), q.y1 - q.y0);
+      EXPECT_FLOAT_EQ((q.u1 - q.u0) * texels.width, q.x1 - q.x0);
+      EXPECT_FLOAT_EQ((q.v1 - q.v0) * texels.height, q.y1 - q.y0);
     }
   }
 
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   HFONT gdi = nullptr;
   ID3DXFont* font = nullptr;
-  MemoryResource* atlas = nullptr;
+  IDirect3DTexture9* atlas = nullptr;
+  test::TexelCopy texels;  // the atlas as the font made it: its size
   INT line = 0;
 };
 
@@ -217,16 +224,17 @@ TEST_F(FontTest, AtlasHoldsWhiteGlyphCoverage) {
   ASSERT_EQ(a.size(), 1u);
   expect_texel_per_pixel(a);
   // The quad samples exactly the glyph's box: ink reaches each of its edges, none lies outside.
-  const long x0 = std::lround(a[0].u0 * atlas->width), x1 = std::lround(a[0].u1 * atlas->width);
-  const long y0 = std::lround(a[0].v0 * atlas_height()), y1 = std::lround(a[0].v1 * atlas_height());
+  const long x0 = std::lround(a[0].u0 * texels.width), x1 = std::lround(a[0].u1 * texels.width);
+  const long y0 = std::lround(a[0].v0 * texels.height), y1 = std::lround(a[0].v1 * texels.height);
   EXPECT_GT(ink(x0, y0, x0 + 1, y1), 0);
   EXPECT_GT(ink(x1 - 1, y0, x1, y1), 0);
   EXPECT_GT(ink(x0, y0, x1, y0 + 1), 0);
   EXPECT_GT(ink(x0, y1 - 1, x1, y1), 0);
   EXPECT_EQ(ink(x0 - 1, y0 - 1, x1 + 1, y1 + 1), ink(x0, y0, x1, y1));
   // Texels are B, G, R, A in memory, white so the diffuse colour alone tints the text.
-  for (std::size_t i = 0; i < atlas->bytes.size(); i += 4)
-    ASSERT_EQ(atlas->bytes[i] & atlas->bytes[i + 1] & atlas->bytes[i + 2], 255) << i;
+  const test::TexelCopy now = test::texels_of(log, atlas);
+  for (std::size_t i = 0; i < now.bytes.size(); i += 4)
+    ASSERT_EQ(now.bytes[i] & now.bytes[i + 1] & now.bytes[i + 2], 255) << i;
 
   // Every printable glyph but the space has its own place in the atlas.
   std::string printable;
@@ -245,9 +253,9 @@ TEST_F(FontTest, AtlasHoldsWhiteGlyphCoverage) {
   }
 
   // A space has no ink, so it gets no quad and no draw call, but still reports its line.
-  const std::size_t draws = device.user_draws.size();
+  const std::size_t draws = user_draws();
   EXPECT_TRUE(draw(" ", -1, {0, 0, 100, 100}).empty());
-  EXPECT_EQ(device.user_draws.size(), draws);
+  EXPECT_EQ(user_draws(), draws);
   EXPECT_GT(line, 0);
 }
 
@@ -258,14 +266,14 @@ TEST_F(FontTest, StatusLineIsOneDrawOfGlyphQuadsInTheRectangle) {
 
   const auto glyphs = std::count_if(status_line, status_line + std::strlen(status_line),
                                     [](char c) { return c != ' '; });
-  ASSERT_EQ(device.named("DrawPrimitiveUP").size(), 1u);
-  EXPECT_EQ(device.user_draws[0].primitive_count, 2u * glyphs);
+  ASSERT_EQ(log.named("DrawPrimitiveUP").size(), 1u);
+  EXPECT_EQ(log.named("DrawPrimitiveUP")[0].value, 2u * glyphs);
   ASSERT_EQ(quads.size(), static_cast<std::size_t>(glyphs));
   expect_texel_per_pixel(quads);
 
-  EXPECT_EQ(device.named("SetFVF")[0].value, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  EXPECT_EQ(log.named("SetFVF")[0].value, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   // Bound for the draw and unbound after it, since there is no End to do that here.
-  const std::vector<test::DeviceCall> textures = device.named("SetTexture");
+  const std::vector<RecordedCall> textures = log.named("SetTexture");
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_EQ(textures[0].object, static_cast<IDirect3DBaseTexture9*>(atlas));
   EXPECT_EQ(textures[1].object, nullptr);
@@ -293,7 +301,7 @@ TEST_F(FontTest, StatusLineIsOneDrawOfGlyphQuadsInTheRectangle) {
 // Clipping must give what drawing unclipped and then cutting at the rectangle gives, with the
 // texture coordinates cut along with the edges.
 TEST_F(FontTest, ClipsToTheRectangleUnlessTold) {
-  const float w = static_cast<float>(atlas->width), h = static_cast<float>(atlas_height());
+  const float w = static_cast<float>(texels.width), h = static_cast<float>(texels.height);
   struct Case {
     const char* name;
     const char* text;
@@ -323,10 +331,10 @@ TEST_F(FontTest, ClipsToTheRectangleUnlessTold) {
     EXPECT_EQ(want.size() < unclipped.size(), c.drops);
     EXPECT_EQ(trimmed, c.trims);
 
-    const std::size_t draws = device.user_draws.size();
+    const std::size_t draws = user_draws();
     const std::vector<Quad> got = draw(c.text, -1, c.rect);
     if (want.empty()) {
-      EXPECT_EQ(device.user_draws.size(), draws) << "no draw for nothing";
+      EXPECT_EQ(user_draws(), draws) << "no draw for nothing";
     }
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i)
@@ -349,13 +357,13 @@ TEST_F(FontTest, CountSelectsTheCharacters) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].values(), want[i].values()) << i;
   }
-  const std::size_t draws = device.user_draws.size();
+  const std::size_t draws = user_draws();
   RECT rect{0, 0, 400, 100};
   EXPECT_GT(font->DrawTextA(status_line, 0, &rect, DT_SINGLELINE, 0xFFFFFFFF), 0);
   EXPECT_EQ(font->DrawTextA(status_line, -2, &rect, DT_SINGLELINE, 0xFFFFFFFF), 0);
   EXPECT_EQ(font->DrawTextA(nullptr, -1, &rect, DT_SINGLELINE, 0xFFFFFFFF), 0);
   EXPECT_EQ(font->DrawTextA(status_line, -1, nullptr, DT_SINGLELINE, 0xFFFFFFFF), 0);
-  EXPECT_EQ(device.user_draws.size(), draws);
+  EXPECT_EQ(user_draws(), draws);
 }
 
 TEST_F(FontTest, BeginAndEndRestoreTheStatesExactly) {
@@ -386,10 +394,10 @@ TEST_F(FontTest, BeginAndEndRestoreTheStatesExactly) {
   expect_states(true);
   EXPECT_EQ(font->Begin(), D3DERR_INVALIDCALL);  // must not save the font's own states
   EXPECT_FALSE(draw(status_line, -1, {0, 0, 800, 100}).empty());
-  EXPECT_EQ(device.named("SetTexture").size(), 1u);  // the atlas stays bound until End
+  EXPECT_EQ(log.named("SetTexture").size(), 1u);  // the atlas stays bound until End
   ASSERT_EQ(font->End(), S_OK);
   expect_states(false);
-  EXPECT_EQ(device.named("SetTexture").back().object, nullptr);
+  EXPECT_EQ(log.named("SetTexture").back().object, nullptr);
 
   // A font released mid-frame still gives the states back.
   ASSERT_EQ(font->Begin(), S_OK);
@@ -406,19 +414,21 @@ TEST_F(D3DXFont, BoldAndItalicChangeTheGlyphs) {
     float l_width = 0;
   };
   auto looks = [](int weight, DWORD italic) {
-    MemoryDevice device;
+    CallRecorder log;
+    NullDevice device(&log);
     const HFONT gdi =
         CreateFontA(24, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, nullptr);
     ID3DXFont* font = nullptr;
     Looks seen;
     EXPECT_EQ(D3DXCreateFont(&device, gdi, &font), S_OK);
     if (font == nullptr) return seen;
-    for (std::size_t b = 3; b < device.textures[0]->bytes.size(); b += 4)
-      seen.ink += device.textures[0]->bytes[b];
+    const test::TexelCopy atlas = test::texels_of(log, log.textures()[0]);
+    for (std::size_t b = 3; b < atlas.bytes.size(); b += 4) seen.ink += atlas.bytes[b];
     RECT rect{0, 0, 100, 100};
     font->DrawTextA("l", -1, &rect, DT_SINGLELINE, 0xFFFFFFFF);
-    if (!device.user_draws.empty()) {
-      const std::vector<Quad> quads = quads_of(device.user_draws.back(), 0xFFFFFFFF);
+    const std::vector<RecordedCall> draws = log.named("DrawPrimitiveUP");
+    if (!draws.empty()) {
+      const std::vector<Quad> quads = quads_of(draws.back(), 0xFFFFFFFF);
       if (!quads.empty()) seen.l_width = quads[0].x1 - quads[0].x0;
     }
     font->Release();

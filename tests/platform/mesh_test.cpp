@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_device.h"
+#include "call_recorder.h"
 #include "platform/d3dx9/mesh.h"
 #include "temp_dir.h"
 
@@ -48,7 +48,10 @@ class MeshTest : public ::testing::Test {
     if (mesh != nullptr) mesh->Release();
     if (adjacency != nullptr) adjacency->Release();
     if (materials != nullptr) materials->Release();
-    EXPECT_EQ(device.live_resources, 0);
+    // The device keeps what a draw left bound alive, as Direct3D does.
+    device.SetStreamSource(0, nullptr, 0, 0);
+    device.SetIndices(nullptr);
+    EXPECT_EQ(device.live_resources(), 0);
   }
 
   HRESULT load(const std::string& path) {
@@ -124,7 +127,8 @@ class MeshTest : public ::testing::Test {
     EXPECT_EQ(material_count, 0u) << path;
   }
 
-  test::MemoryDevice device;
+  test::CallRecorder log;
+  NullDevice device{&log};
   ID3DXMesh* mesh = nullptr;
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materials = nullptr;
@@ -227,12 +231,12 @@ TEST_F(MeshTest, SubsetsAreMaterialsInFileOrderEachOneRangeOfFaces) {
 TEST_F(MeshTest, DrawSubsetDrawsExactlyThatMaterialsFaces) {
   ASSERT_EQ(load(ZELO_MESH_DATA("materials.x")), S_OK);
   ASSERT_EQ(mesh->DrawSubset(1), S_OK);
-  ASSERT_EQ(device.indexed_draws.size(), 1u);
-  const test::MemoryDevice::IndexedDraw& draw = device.indexed_draws[0];
-  EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
+  // A triangle list: the device refuses any other kind.
+  ASSERT_EQ(log.named("DrawIndexedPrimitive").size(), 1u);
+  const test::RecordedCall draw = log.named("DrawIndexedPrimitive")[0];
   EXPECT_EQ(draw.base_vertex, 0);
-  EXPECT_EQ(draw.start_index, 6u);
-  EXPECT_EQ(draw.primitive_count, 2u);
+  EXPECT_EQ(draw.state, 6u) << "first index";
+  EXPECT_EQ(draw.value, 2u) << "triangles";
   // The vertex range is exactly the one the drawn indices use.
   const std::vector<DWORD> indices = indices_of(mesh);
   const auto [low, high] = std::minmax_element(indices.begin() + 6, indices.end());
@@ -240,27 +244,25 @@ TEST_F(MeshTest, DrawSubsetDrawsExactlyThatMaterialsFaces) {
   EXPECT_EQ(draw.vertex_count, *high - *low + 1);
 
   // It binds the mesh's layout and device buffers holding the mesh's own data.
-  ASSERT_EQ(device.named("SetFVF").size(), 1u);
-  EXPECT_EQ(device.named("SetFVF")[0].value, mesh->GetFVF());
-  EXPECT_EQ(device.stream_stride, 12u);
-  const auto* vb = static_cast<const test::MemoryResource*>(
-      static_cast<const IDirect3DVertexBuffer9*>(device.named("SetStreamSource")[0].object));
-  const auto* ib = static_cast<const test::MemoryResource*>(
-      static_cast<const IDirect3DIndexBuffer9*>(device.named("SetIndices")[0].object));
+  ASSERT_EQ(log.named("SetFVF").size(), 1u);
+  EXPECT_EQ(log.named("SetFVF")[0].value, mesh->GetFVF());
+  EXPECT_EQ(log.named("SetStreamSource").back().value, 12u) << "stride";
+  const std::vector<std::uint8_t> vb = test::bytes_of(log, log.named("SetStreamSource")[0].object);
+  const std::vector<std::uint8_t> ib = test::bytes_of(log, log.named("SetIndices")[0].object);
   void* data = nullptr;
   mesh->LockVertexBuffer(0, &data);
-  ASSERT_EQ(vb->bytes.size(), mesh->GetNumVertices() * 12u);
-  EXPECT_EQ(std::memcmp(vb->bytes.data(), data, vb->bytes.size()), 0);
+  ASSERT_EQ(vb.size(), mesh->GetNumVertices() * 12u);
+  EXPECT_EQ(std::memcmp(vb.data(), data, vb.size()), 0);
   mesh->UnlockVertexBuffer();
   mesh->LockIndexBuffer(0, &data);
-  ASSERT_EQ(ib->bytes.size(), indices.size() * 2);
-  EXPECT_EQ(std::memcmp(ib->bytes.data(), data, ib->bytes.size()), 0);
+  ASSERT_EQ(ib.size(), indices.size() * 2);
+  EXPECT_EQ(std::memcmp(ib.data(), data, ib.size()), 0);
   mesh->UnlockIndexBuffer();
 
   // A material without faces, and one past the end, draw nothing and succeed.
   EXPECT_EQ(mesh->DrawSubset(2), S_OK);
   EXPECT_EQ(mesh->DrawSubset(7), S_OK);
-  EXPECT_EQ(device.indexed_draws.size(), 1u);
+  EXPECT_EQ(log.named("DrawIndexedPrimitive").size(), 1u);
 }
 
 TEST_F(MeshTest, TextureNamesAreKeptPerMaterial) {
@@ -301,7 +303,7 @@ TEST_F(MeshTest, CloningAddsZeroNormalsAndKeepsPositionsAndTextureCoordinates) {
   }
   // The clone draws from its own 32-byte vertices.
   ASSERT_EQ(clone->DrawSubset(0), S_OK);
-  EXPECT_EQ(device.stream_stride, 32u);
+  EXPECT_EQ(log.named("SetStreamSource").back().value, 32u) << "stride";
   clone->Release();
 }
 
@@ -322,10 +324,10 @@ TEST_F(MeshTest, WritesThroughTheVertexLockReachTheDevice) {
   static_cast<float*>(data)[0] = 42.0f;
   ASSERT_EQ(mesh->UnlockVertexBuffer(), S_OK);
   ASSERT_EQ(mesh->DrawSubset(0), S_OK);
-  const auto* vb = static_cast<const test::MemoryResource*>(
-      static_cast<const IDirect3DVertexBuffer9*>(device.named("SetStreamSource")[0].object));
+  const std::vector<std::uint8_t> vb = test::bytes_of(log, log.named("SetStreamSource")[0].object);
   float first = 0.0f;
-  std::memcpy(&first, vb->bytes.data(), sizeof first);
+  ASSERT_GE(vb.size(), sizeof first);
+  std::memcpy(&first, vb.data(), sizeof first);
   EXPECT_EQ(first, 42.0f);
 }
 
@@ -435,9 +437,9 @@ TEST_F(MeshTest, TemplatesFramesAndMaterialReferencesStillLoad) {
 
 TEST_F(MeshTest, DeviceRefusingABufferFailsTheLoadAndFreesTheOther) {
   for (const char* refused : {"CreateVertexBuffer", "CreateIndexBuffer"}) {
-    device.results = {{refused, E_FAIL}};
+    log.results = {{refused, E_FAIL}};
     expect_refused(ZELO_MESH_DATA("triangle.x"));
-    EXPECT_EQ(device.live_resources, 0) << refused;
+    EXPECT_EQ(device.live_resources(), 0) << refused;
   }
 }
 

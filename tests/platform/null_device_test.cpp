@@ -14,7 +14,10 @@ namespace {
 
 class CallNames final : public DeviceCallLog {
  public:
-  void called(const DeviceCall& call) override { names.push_back(call.name); }
+  HRESULT called(const DeviceCall& call) override {
+    names.push_back(call.name);
+    return S_OK;
+  }
   std::vector<std::string> names;
 };
 

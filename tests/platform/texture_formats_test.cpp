@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_device.h"
+#include "call_recorder.h"
 #include "platform/d3dx9/texture.h"
 #include "temp_dir.h"
 
@@ -60,12 +60,13 @@ struct Texels {
 };
 
 Texels load_texture(const std::string& path) {
-  test::MemoryDevice device;
+  test::CallRecorder log;
+  NullDevice device(&log);
   Texels out;
   IDirect3DTexture9* texture = nullptr;
   out.result = D3DXCreateTextureFromFileA(&device, path.c_str(), &texture);
   if (FAILED(out.result)) return out;
-  const test::MemoryResource& made = *device.textures[0];
+  const test::TexelCopy made = test::texels_of(log, texture);
   out.width = made.width;
   for (std::size_t at = 0; at + 4 <= made.bytes.size(); at += 4) {
     const std::uint8_t* bgra = &made.bytes[at];

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include "call_recorder.h"
 #include "image_headers.h"
-#include "memory_device.h"
 #include "platform/d3dx9/texture.h"
 #include "temp_dir.h"
 
@@ -83,12 +83,12 @@ TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    test::MemoryDevice device;
-    device.texture_row_padding = c.padding;
+    test::CallRecorder log;
+    NullDevice device(&log, c.padding);
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.write(dir).c_str(), &texture), S_OK) << c.what;
-    ASSERT_EQ(device.textures.size(), 1u) << c.what;
-    const test::MemoryResource& made = *device.textures[0];
+    ASSERT_EQ(log.textures().size(), 1u) << c.what;
+    const test::TexelCopy made = test::texels_of(log, texture);
     ASSERT_EQ(made.width, 2u) << c.what;
     ASSERT_EQ(made.bytes.size(), 2 * (8 + c.padding)) << c.what;
     for (int y = 0; y < 2; ++y) {
@@ -101,7 +101,7 @@ TEST(Texture, TexelsLandInPlaceAsLittleEndianArgb) {
       }
     }
     texture->Release();
-    EXPECT_EQ(device.live_resources, 0) << c.what;
+    EXPECT_EQ(device.live_resources(), 0) << c.what;
   }
 }
 
@@ -156,10 +156,11 @@ TEST(Texture, ImagesOfEveryGuardedFormatLoad) {
       {"8-bit ppm", dir.write("plain.ppm", "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06"), 2},
   };
   for (const auto& c : cases) {
-    test::MemoryDevice device;
+    test::CallRecorder log;
+    NullDevice device(&log);
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), S_OK) << c.what;
-    EXPECT_EQ(device.textures[0]->width, c.width) << c.what;
+    EXPECT_EQ(test::texels_of(log, texture).width, c.width) << c.what;
     texture->Release();
   }
 }
@@ -181,7 +182,7 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
       dir.write("short.hdr", hdr_file({"-Y 1 +X 8\n\x02\x02\x00\x08\x08"
                                        "\x88\x01\x88\x01\x88\x01\x88", 22})),
   };
-  test::MemoryDevice device;
+  NullDevice device;
   for (const std::string& path : paths) {
     int sentinel = 0;
     auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
@@ -193,7 +194,7 @@ TEST(Texture, UnreadableFilesAndMissingArgumentsFailCleanly) {
   EXPECT_EQ(D3DXCreateTextureFromFileA(&device, nullptr, &texture), D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXCreateTextureFromFileA(&device, png.c_str(), nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(texture, nullptr);
-  EXPECT_EQ(device.live_resources, 0);
+  EXPECT_EQ(device.live_resources(), 0);
 }
 
 
@@ -220,13 +221,14 @@ TEST(Texture, ImagesLargerThan8192ASideAreRefusedBeforeDecoding) {
       {"png claiming 16000 x 16000", write_png_claiming(dir, 16000, 16000), too_large},
   };
   for (const auto& c : cases) {
-    test::MemoryDevice device;
+    test::CallRecorder log;
+    NullDevice device(&log);
     int sentinel = 0;
     auto* texture = reinterpret_cast<IDirect3DTexture9*>(&sentinel);
     EXPECT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), c.refused_with)
         << c.what;
     EXPECT_EQ(texture, nullptr) << c.what;
-    EXPECT_TRUE(device.textures.empty()) << c.what;
+    EXPECT_TRUE(log.textures().empty()) << c.what;
   }
 }
 
@@ -255,11 +257,12 @@ TEST(Texture, ImagesOf8192ASideStillLoad) {
        {0xFF, 0x1F, 0, 0xFF}},
   };
   for (const auto& c : cases) {
-    test::MemoryDevice device;
+    test::CallRecorder log;
+    NullDevice device(&log);
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileA(&device, c.path.c_str(), &texture), S_OK) << c.what;
-    ASSERT_EQ(device.textures.size(), 1u) << c.what;
-    const test::MemoryResource& made = *device.textures[0];
+    ASSERT_EQ(log.textures().size(), 1u) << c.what;
+    const test::TexelCopy made = test::texels_of(log, texture);
     EXPECT_EQ(made.width, c.width) << c.what;
     ASSERT_EQ(made.bytes.size(), std::size_t{8192} * 4) << c.what;
     EXPECT_EQ(std::vector<std::uint8_t>(made.bytes.end() - 4, made.bytes.end()), c.last_texel)

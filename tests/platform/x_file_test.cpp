@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_device.h"
+#include "platform/d3d9/null/device.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/texture.h"
 #include "platform/d3dx9/x_file.h"
@@ -53,7 +53,7 @@ struct Loaded {
 };
 
 Loaded load_path(const std::string& path) {
-  test::MemoryDevice device;
+  NullDevice device;
   Loaded out;
   ID3DXMesh* mesh = nullptr;
   ID3DXBuffer* materials = nullptr;
@@ -85,7 +85,7 @@ Loaded load_path(const std::string& path) {
   }
   materials->Release();
   mesh->Release();
-  EXPECT_EQ(device.live_resources, 0);
+  EXPECT_EQ(device.live_resources(), 0);
   return out;
 }
 
@@ -314,7 +314,7 @@ TEST(XFileTest, EveryCorpusFileLoadsWithItsTrianglesAndTextures) {
     if (!c.textures_load) continue;
     for (const std::string& texture : got.textures) {
       if (texture.empty()) continue;
-      test::MemoryDevice device;
+      NullDevice device;
       IDirect3DTexture9* made = nullptr;
       EXPECT_EQ(D3DXCreateTextureFromFileA(&device, (corpus_dir + texture).c_str(), &made), S_OK)
           << texture;

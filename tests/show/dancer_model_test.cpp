@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "call_recorder.h"
 #include "character/dancer_model.h"
-#include "memory_device.h"
 #include "temp_dir.h"
 
 namespace zelo::test {
@@ -73,7 +73,7 @@ class DancerModelTest : public ::testing::Test {
   // The world matrix of every mesh draw, in order.
   std::vector<D3DMATRIX> worlds() const {
     std::vector<D3DMATRIX> found;
-    for (const DeviceCall& c : device.named("SetTransform"))
+    for (const RecordedCall& c : log.named("SetTransform"))
       if (c.state == D3DTS_WORLD) found.push_back(c.matrix);
     return found;
   }
@@ -82,7 +82,8 @@ class DancerModelTest : public ::testing::Test {
   float body_lift() const { return moved(worlds()[worlds().size() - 18], {}).y; }
 
   TempDir dir;
-  RecordingDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
 };
 
 TEST_F(DancerModelTest, PartTableTakesNamesAndPivotsFromTheSettingsWithBuiltInDefaults) {
@@ -117,13 +118,14 @@ TEST_F(DancerModelTest, EachPartAndShadowShowsOnlyWhenItsOwnFileLoads) {
   fs::copy_file(triangle, dir.path() / "zelo_xng.x");
   dir.write("zelo.ini", "[mob_file]\nbody=figures/a_body_mesh_with_a_long_name.x\n");
 
-  MemoryDevice memory;
+  CallRecorder own_log;
+  NullDevice own_device{&own_log};
   {
-    DancerModel model(&memory, exe_dir());
+    DancerModel model(&own_device, exe_dir());
     model.draw_figure(0, 0, 0, 0, 0, 0, 0, 0);
   }
   std::vector<bool> drawn;
-  for (const DeviceCall& c : memory.calls) {
+  for (const RecordedCall& c : own_log.calls) {
     if (c.name == "SetTransform" && c.state == D3DTS_WORLD) drawn.push_back(false);
     if (c.name == "DrawIndexedPrimitive") drawn.back() = true;
   }
@@ -132,7 +134,10 @@ TEST_F(DancerModelTest, EachPartAndShadowShowsOnlyWhenItsOwnFileLoads) {
   expected[2 * head + 1] = true;
   expected[2 * negi] = true;
   EXPECT_EQ(drawn, expected);
-  EXPECT_EQ(memory.live_resources, 0);
+  // The device keeps what the last draw left bound alive, as Direct3D does.
+  own_device.SetStreamSource(0, nullptr, 0, 0);
+  own_device.SetIndices(nullptr);
+  EXPECT_EQ(own_device.live_resources(), 0);
 }
 
 TEST_F(DancerModelTest, FigureDrawsEachPosedPartThenItsShadowTurnedAndPlaced) {

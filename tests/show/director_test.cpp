@@ -10,9 +10,9 @@
 #include <limits>
 #include <vector>
 
+#include "call_recorder.h"
 #include "platform/crt/crt.h"
 #include "platform/mm/clock.h"
-#include "recording_device.h"
 
 namespace zelo {
 namespace {
@@ -488,10 +488,10 @@ TEST(CurrentPose, BlendsFromTheStartToTheTargetByProgress) {
 }
 
 // The one matrix set for `type`; fails the test when there is not exactly one.
-D3DMATRIX only_transform(const test::RecordingDevice& device, D3DTRANSFORMSTATETYPE type) {
+D3DMATRIX only_transform(const test::CallRecorder& log, D3DTRANSFORMSTATETYPE type) {
   int found = 0;
   D3DMATRIX m{};
-  for (const test::DeviceCall& c : device.named("SetTransform")) {
+  for (const test::RecordedCall& c : log.named("SetTransform")) {
     if (c.state == static_cast<DWORD>(type)) {
       m = c.matrix;
       ++found;
@@ -553,9 +553,10 @@ TEST(ApplyCamera, ViewLooksFromEachModesEyeAtItsLookAt) {
                                  static_cast<float>(c.want.look[1]),
                                  static_cast<float>(c.want.look[2]), 1};
     }
-    test::RecordingDevice device;
+    test::CallRecorder log;
+    NullDevice device{&log};
     apply_camera(s, &device, 800, 600);
-    const D3DMATRIX v = only_transform(device, D3DTS_VIEW);
+    const D3DMATRIX v = only_transform(log, D3DTS_VIEW);
     ASSERT_TRUE(all_finite(v));
 
     // A rigid, right-handed turn plus a shift.
@@ -606,10 +607,11 @@ TEST(ApplyCamera, ProjectionIsAQuarterPiFieldOfViewFromNearToFarPlane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     ShowState s;
-    test::RecordingDevice device;
+    test::CallRecorder log;
+    NullDevice device{&log};
     apply_camera(s, &device, c.width, c.height);
-    ASSERT_EQ(device.calls.size(), 2u);
-    const D3DMATRIX p = only_transform(device, D3DTS_PROJECTION);
+    ASSERT_EQ(log.calls.size(), 2u);
+    const D3DMATRIX p = only_transform(log, D3DTS_PROJECTION);
     double want[4][4] = {};
     want[0][0] = y_scale * c.height / c.width;
     want[1][1] = y_scale;
@@ -623,9 +625,10 @@ TEST(ApplyCamera, ProjectionIsAQuarterPiFieldOfViewFromNearToFarPlane) {
 
 TEST(ApplyCamera, ZeroHeightScreenStillGetsAFiniteProjection) {
   ShowState s;
-  test::RecordingDevice device;
+  test::CallRecorder log;
+  NullDevice device{&log};
   apply_camera(s, &device, 640, 0);
-  const D3DMATRIX p = only_transform(device, D3DTS_PROJECTION);
+  const D3DMATRIX p = only_transform(log, D3DTS_PROJECTION);
   EXPECT_TRUE(all_finite(p));
   EXPECT_GT(p.m[0][0], 0.0f);
   EXPECT_GT(p.m[1][1], 0.0f);

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "call_recorder.h"
 #include "gl_device.h"
-#include "memory_device.h"
 #include "render/mesh_resource.h"
 #include "temp_dir.h"
 
@@ -49,7 +49,8 @@ class ThreeMaterials : public ::testing::Test {
   }
   TempDir dir;
   InDirectory here{dir.path()};
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   MeshResource mesh;
 };
 
@@ -69,11 +70,11 @@ TEST_F(ThreeMaterials, AmbientIsTakenFromDiffuseAndEachMaterialLoadsItsOwnTextur
 
 TEST_F(ThreeMaterials, DrawSetsWorldThenMaterialTextureAndSubsetInTurnAndUnbindsTheTexture) {
   mesh.load(&device, dir.file("materials.x"));
-  device.calls.clear();
+  log.calls.clear();
   mesh.draw(&device, identity());
 
   std::vector<std::string> names;
-  for (const DeviceCall& c : device.calls) {
+  for (const RecordedCall& c : log.calls) {
     if (c.name != "SetFVF" && c.name != "SetStreamSource" && c.name != "SetIndices") names.push_back(c.name);
   }
   const std::vector<std::string> expected = {
@@ -82,15 +83,16 @@ TEST_F(ThreeMaterials, DrawSetsWorldThenMaterialTextureAndSubsetInTurnAndUnbinds
       "SetMaterial",  "SetTexture",                                         // subset 2: no faces
       "SetTexture"};
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(device.calls.front().state, static_cast<DWORD>(D3DTS_WORLD));
-  EXPECT_EQ(device.named("SetTexture").back().object, nullptr);
+  EXPECT_EQ(log.calls.front().state, static_cast<DWORD>(D3DTS_WORLD));
+  EXPECT_EQ(log.named("SetTexture").back().object, nullptr);
 }
 
 TEST(MeshResource, MissingFilesLeaveAnEmptyMeshOrAnUntexturedSubset) {
   TempDir dir;
   fs::copy(fixtures / "mesh" / "materials.x", dir.path());  // without same.png
   InDirectory here(dir.path());
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   MeshResource untextured;
   EXPECT_TRUE(FAILED(untextured.load(&device, dir.file("materials.x"))));  // the last texture failed
   EXPECT_TRUE(untextured.has_mesh());
@@ -99,24 +101,25 @@ TEST(MeshResource, MissingFilesLeaveAnEmptyMeshOrAnUntexturedSubset) {
   MeshResource empty;
   EXPECT_EQ(empty.load(&device, dir.file("missing.x")), E_FAIL);
   EXPECT_EQ(empty.material_count(), 0u);
-  device.calls.clear();
+  log.calls.clear();
   empty.draw(&device, identity());
-  ASSERT_EQ(device.calls.size(), 2u);
-  EXPECT_EQ(device.calls[0].name, "SetTransform");
-  EXPECT_EQ(device.calls[1].name, "SetTexture");
+  ASSERT_EQ(log.calls.size(), 2u);
+  EXPECT_EQ(log.calls[0].name, "SetTransform");
+  EXPECT_EQ(log.calls[1].name, "SetTexture");
   MeshResource no_device;
   EXPECT_EQ(no_device.load(nullptr, dir.file("materials.x")), E_FAIL);
 }
 
 TEST(MeshResource, MeshesWithoutNormalsAreBroughtToTheDrawingLayout) {
-  MemoryDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   MeshResource mesh;
   EXPECT_EQ(mesh.load(&device, (fixtures / "mesh" / "no_normals.x").string()), S_OK);
   ASSERT_TRUE(mesh.has_mesh());
-  device.calls.clear();
+  log.calls.clear();
   mesh.draw(&device, identity());
-  ASSERT_FALSE(device.named("SetFVF").empty());
-  EXPECT_EQ(device.named("SetFVF").front().value, MeshResource::vertex_layout);
+  ASSERT_FALSE(log.named("SetFVF").empty());
+  EXPECT_EQ(log.named("SetFVF").front().value, MeshResource::vertex_layout);
 }
 
 class MeshPixels : public GlDeviceTest {};

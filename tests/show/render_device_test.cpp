@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_device.h"
-#include "recording_direct3d.h"
+#include "call_recorder.h"
 #include "render/render_device.h"
 #include "test_window.h"
 
@@ -45,15 +44,14 @@ TEST_F(RenderDeviceTest, CreatesTheDeviceWithThePresentationAskedFor) {
     for (D3DFORMAT display : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
       SCOPED_TRACE("windowed " + std::to_string(windowed) + ", display format " +
                    std::to_string(display));
-      test::RecordingDevice device;
-      std::vector<test::DeviceCreation> creations;
-      RenderDevice rd(window, 320, 200, windowed,
-                      new test::RecordingDirect3D(&device, display, &creations));
-      ASSERT_EQ(creations.size(), 1u);
-      const test::DeviceCreation& made = creations[0];
-      EXPECT_EQ(made.type, D3DDEVTYPE_HAL);
-      EXPECT_EQ(made.flags, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED);
-      EXPECT_EQ(made.focus_window, window);
+      test::CallRecorder log;
+      NullDevice device;
+      RenderDevice rd(window, 320, 200, windowed, new NullDirect3D(&device, display, &log));
+      ASSERT_EQ(log.named("CreateDevice").size(), 1u);
+      const test::RecordedCall made = log.named("CreateDevice")[0];
+      EXPECT_EQ(made.state, static_cast<DWORD>(D3DDEVTYPE_HAL)) << "device type";
+      EXPECT_EQ(made.value, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED);
+      EXPECT_EQ(made.window, window);
       D3DPRESENT_PARAMETERS want{};
       want.BackBufferWidth = 320;
       want.BackBufferHeight = 200;

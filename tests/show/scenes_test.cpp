@@ -9,12 +9,13 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "call_recorder.h"
 #include "gl_device.h"
-#include "recording_device.h"
 #include "show/scatter.h"
 #include "show/scenes.h"
 #include "show/show_assets.h"
@@ -119,18 +120,17 @@ void load_lifting_clips(const TempDir& dir, DancerModel& model) {
   }
 }
 
-// Draws nothing, counts world matrices: enough for crowds of a hundred thousand.
-class CountingDevice : public RecordingDevice {
+// Counts world matrices and keeps no call: enough for crowds of a hundred thousand.
+class WorldCount final : public DeviceCallLog {
  public:
-  std::size_t world_transforms = 0;
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX*) override {
-    if (state == D3DTS_WORLD) ++world_transforms;
+  HRESULT called(const DeviceCall& call) override {
+    if (std::string_view(call.name) == "SetTransform" && call.state == D3DTS_WORLD) ++worlds;
     return S_OK;
   }
-  HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return S_OK; }
+  std::size_t worlds = 0;
 };
 
-// The formations over a recording device: every mesh is empty, so each mesh draw shows up as
+// The formations over the GL-free device: every mesh is empty, so each mesh draw shows up as
 // exactly one world matrix, in drawing order.
 class ScenesTest : public ::testing::Test {
  protected:
@@ -149,7 +149,7 @@ class ScenesTest : public ::testing::Test {
 
   std::vector<D3DMATRIX> worlds() const {
     std::vector<D3DMATRIX> found;
-    for (const DeviceCall& c : device.named("SetTransform"))
+    for (const RecordedCall& c : log.named("SetTransform"))
       if (c.state == D3DTS_WORLD) found.push_back(c.matrix);
     return found;
   }
@@ -165,16 +165,18 @@ class ScenesTest : public ::testing::Test {
   }
 
   std::size_t world_count_for(Formation scene, unsigned crowd) {
-    CountingDevice counter;
+    WorldCount count;
+    NullDevice counter(&count);
     DancerModel bare(&counter, dir.path().string() + "/");
     ShowState s = state;
     s.crowd_count = crowd;
     scene(s, objects_with(&counter, bare), screen);
-    return counter.world_transforms;
+    return count.worlds;
   }
 
   TempDir dir;
-  RecordingDevice device;
+  CallRecorder log;
+  NullDevice device{&log};
   std::unique_ptr<DancerModel> model;
   MeshResource xbs, xb2, xb3;
   const ScreenSize screen{640, 480};
@@ -191,7 +193,7 @@ TEST_F(ScenesTest, RingsPlaceEachFigureByItsRingAngleAndScatterValues) {
   for (int variation : {2, 9, -1}) {
     SCOPED_TRACE("variation " + std::to_string(variation));
     const int clip = variation == 2 ? 2 : 0;
-    device.calls.clear();
+    log.calls.clear();
     state.variation = variation;
     state.crowd_count = 3;
     draw_scene_0(state, objects(), screen);
@@ -221,7 +223,7 @@ TEST_F(ScenesTest, RingsPlaceEachFigureByItsRingAngleAndScatterValues) {
 TEST_F(ScenesTest, RingsStandStillUnderVariationFourAndTurnOtherwise) {
   state.crowd_count = 2;
   auto positions_at = [&](DWORD now_ms, int variation) {
-    device.calls.clear();
+    log.calls.clear();
     state.now_ms = now_ms;
     state.variation = variation;
     draw_scene_0(state, objects(), screen);
@@ -305,7 +307,7 @@ TEST_F(ScenesTest, PathScenesWalkTheirTracksInOrderAtOneUnitPerHalfSecond) {
     };
     for (const Expect& e : expected) {
       SCOPED_TRACE("square dancer " + std::to_string(e.index) + " at " + std::to_string(e.now_ms));
-      device.calls.clear();
+      log.calls.clear();
       state.now_ms = e.now_ms;
       c.scene(state, objects(), screen);
       const std::vector<Figure> drawn = figures();
@@ -320,7 +322,7 @@ TEST_F(ScenesTest, SphereCameraOrbitsOnItsOwnWithTheSharedProjection) {
   state.eye_to = {1, 2, 3, 0};
   state.now_ms = 4000;  // a quarter turn: the eye at (-20, 20, 0)
   draw_scene_1(state, objects(), screen);
-  const std::vector<DeviceCall> transforms = device.named("SetTransform");
+  const std::vector<RecordedCall> transforms = log.named("SetTransform");
   ASSERT_GE(transforms.size(), 2u);
   ASSERT_EQ(transforms[0].state, D3DTS_VIEW);
   const D3DXMATRIX view = as_matrix(transforms[0].matrix);
@@ -333,10 +335,12 @@ TEST_F(ScenesTest, SphereCameraOrbitsOnItsOwnWithTheSharedProjection) {
   const D3DXVECTOR3 above_seen = moved(view, {0, 6, 0});
   EXPECT_GT(above_seen.y, 0.0f);  // world up stays up on screen
 
-  RecordingDevice director;
+  CallRecorder director_log;
+  NullDevice director{&director_log};
   apply_camera(state, &director, 640, 480);
   ASSERT_EQ(transforms[1].state, D3DTS_PROJECTION);
-  EXPECT_EQ(as_matrix(transforms[1].matrix), as_matrix(director.named("SetTransform")[1].matrix));
+  EXPECT_EQ(as_matrix(transforms[1].matrix),
+            as_matrix(director_log.named("SetTransform")[1].matrix));
 
   // The figure stands on top of the sphere, turned by 2.1.
   const std::vector<Figure> drawn = figures(1, 10.0f, 1);
@@ -367,7 +371,7 @@ TEST_F(ScenesTest, SphereItemsTakeTheirScatterValuesInOrderSpinPolarAround) {
 
 TEST_F(ScenesTest, SphereItemsRockTogetherAndKeepTheirPlaces) {
   auto items_at = [&](DWORD now_ms) {
-    device.calls.clear();
+    log.calls.clear();
     state.now_ms = now_ms;
     draw_scene_1(state, objects(), screen);
     const std::vector<D3DMATRIX> w = worlds();
@@ -395,12 +399,12 @@ TEST_F(ScenesTest, SphereItemsRockTogetherAndKeepTheirPlaces) {
 TEST_F(ScenesTest, OnlySceneNumbersZeroToFourDrawAnything) {
   state.crowd_count = 1;
   for (int scene : {-1, 5, 9, INT_MIN, INT_MAX}) {
-    device.calls.clear();
+    log.calls.clear();
     draw_scene(scene, state, objects(), screen);
-    EXPECT_TRUE(device.calls.empty()) << "scene " << scene;
+    EXPECT_TRUE(log.calls.empty()) << "scene " << scene;
   }
   for (int scene = 0; scene < 5; ++scene) {
-    device.calls.clear();
+    log.calls.clear();
     draw_scene(scene, state, objects(), screen);
     EXPECT_FALSE(worlds().empty()) << "scene " << scene;
   }

@@ -20,7 +20,6 @@
 #include "platform/crt/crt.h"
 #include "platform/d3d9/null/device.h"
 #include "platform/mm/clock.h"
-#include "recording_direct3d.h"
 
 namespace zelo::test {
 namespace {
@@ -72,12 +71,14 @@ int status_seconds(const ShowState& s) {
 // What the show asked of the device over a long run, counted rather than kept.
 class CallCounts final : public DeviceCallLog {
  public:
-  void called(const DeviceCall& call) override {
+  HRESULT called(const DeviceCall& call) override {
     const std::string_view name = call.name;
     if (name == "DrawIndexedPrimitive" || name == "DrawPrimitiveUP") ++draws;
-    if (name != "SetTransform" || (call.state != D3DTS_WORLD && call.state != D3DTS_VIEW)) return;
-    ++(call.state == D3DTS_WORLD ? world_matrices : view_matrices);
-    if (!is_finite(*call.matrix)) ++non_finite_matrices;
+    if (name == "SetTransform" && (call.state == D3DTS_WORLD || call.state == D3DTS_VIEW)) {
+      ++(call.state == D3DTS_WORLD ? world_matrices : view_matrices);
+      if (!is_finite(*call.matrix)) ++non_finite_matrices;
+    }
+    return S_OK;
   }
 
   std::int64_t world_matrices = 0;
@@ -110,7 +111,7 @@ class SoakShow {
     saver.screen_width = 640;
     saver.screen_height = 480;
     saver.render_device =
-        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new RecordingDirect3D(&device));
+        std::make_unique<RenderDevice>(nullptr, 640, 480, 1, new NullDirect3D(&device));
     saver.status_font = create_status_font(&device).font;
     std::string problem;  // complete() tells
     read_show_tables(dir, saver.show_state, &problem);
