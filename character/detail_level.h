@@ -1,0 +1,23 @@
+// How much of a dancer to draw, from how tall it stands on screen: far dancers of a large crowd
+// are a few pixels tall, and their full meshes cost as much as a near dancer's.
+#pragma once
+
+#include <array>
+
+namespace zelo {
+
+// The levels' shares of each part's faces, full detail first.
+inline constexpr std::array<float, 4> detail_level_faces = {1.0f, 0.5f, 0.25f, 0.1f};
+
+// The level for a dancer `height_px` tall on screen: full above 30 px, then half down to 15 px,
+// a quarter down to 8 px, a tenth below. Always full when `lod` is off. The height is the
+// dancer's standing height, never its pose, so a dance cannot flip a dancer between levels from
+// frame to frame; only the camera moves it across a threshold.
+int detail_level(float height_px, bool lod);
+
+// The on-screen height of something `height` tall standing `depth` in front of the camera,
+// through a projection whose row-2 column-2 scale is `projection_y_scale` (cot(fov / 2)), on a
+// viewport `viewport_height` pixels tall. Behind the camera: infinitely tall, drawn in full.
+float projected_height(float height, float depth, float projection_y_scale, float viewport_height);
+
+}  // namespace zelo

@@ -1,0 +1,28 @@
+// Private to the platform: the steps behind D3DXWeldVertices and D3DXSimplifyMesh, on a mesh's
+// plain arrays.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/d3dx9/mesh.h"
+
+namespace zelo {
+
+struct MeshArrays {
+  DWORD fvf = 0;                // XYZ, then NORMAL and TEX1 when present
+  std::vector<float> vertices;  // in the fvf's layout
+  std::vector<DWORD> indices;   // three per face, each subset's faces together
+  std::vector<D3DXATTRIBUTERANGE> table;
+};
+
+// Identical vertices (every float the same) merged into one; faces and subsets as they were.
+MeshArrays welded(const MeshArrays& mesh);
+
+// About `target_faces` faces in all, each subset reduced in proportion to its share. Edges a
+// subset does not share with itself (its borders) stay where they are; so do texture seams and
+// creases, where a position carries two vertices; faces keep their winding. A subset that cannot
+// be reduced without vanishing stays whole. Unused vertices are dropped.
+MeshArrays simplified(const MeshArrays& mesh, std::size_t target_faces);
+
+}  // namespace zelo
