@@ -2,7 +2,9 @@
 // out last, so an output may alias an input as D3DX allows.
 #include "platform/d3dx9/math.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace zelo {
 
@@ -84,6 +86,28 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
   }
   *out = {r[0], r[1], r[2], r[3]};
   return out;
+}
+
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* first, DWORD count, DWORD stride,
+                                  D3DXVECTOR3* centre, float* radius) {
+  if (first == nullptr || centre == nullptr || radius == nullptr) return D3DERR_INVALIDCALL;
+  // Read as floats: the positions usually lie in a vertex buffer of floats.
+  const auto position = [&](DWORD i) {
+    const auto* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(first) +
+                                                   std::size_t{i} * stride);
+    return D3DXVECTOR3(p[0], p[1], p[2]);
+  };
+  D3DXVECTOR3 sum;
+  for (DWORD i = 0; i < count; ++i) sum = sum + position(i);
+  const D3DXVECTOR3 middle = count > 0 ? sum * (1.0f / static_cast<float>(count)) : sum;
+  float farthest = 0.0f;
+  for (DWORD i = 0; i < count; ++i) {
+    const D3DXVECTOR3 d = position(i) - middle;
+    farthest = std::max(farthest, std::sqrt(dot(d, d)));
+  }
+  *centre = middle;
+  *radius = farthest;
+  return S_OK;
 }
 
 }  // namespace zelo

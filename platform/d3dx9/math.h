@@ -105,5 +105,10 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect
                                        float zf);
 // (v.x, v.y, v.z, 1) * m, all four components kept.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
+// A sphere holding `count` positions, `stride` bytes apart from `first`: centred on their
+// average, its radius the farthest one's distance. No positions: a point at the origin.
+// D3DERR_INVALIDCALL when a pointer is null.
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* first, DWORD count, DWORD stride,
+                                  D3DXVECTOR3* centre, float* radius);
 
 }  // namespace zelo

@@ -178,7 +178,7 @@ class Mesh final : public ID3DXMesh {
   Mesh() = default;
   ~Mesh() = default;
 
-  UINT stride() const { return static_cast<UINT>(floats_per_vertex(fvf_) * sizeof(float)); }
+  UINT stride() const { return D3DXGetFVFVertexSize(fvf_); }
   DWORD vertex_count() const {
     return static_cast<DWORD>(vertices_.size() / floats_per_vertex(fvf_));
   }
@@ -446,6 +446,10 @@ HRESULT load(const char* path, DWORD options, IDirect3DDevice9* device, ID3DXBuf
 }
 
 }  // namespace
+
+UINT D3DXGetFVFVertexSize(DWORD fvf) {
+  return static_cast<UINT>(floats_per_vertex(fvf) * sizeof(float));
+}
 
 HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* device,
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,

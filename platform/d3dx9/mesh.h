@@ -23,6 +23,9 @@ struct D3DXATTRIBUTERANGE {
   DWORD VertexCount;
 };
 
+// Bytes per vertex of a layout made of XYZ, NORMAL and TEX1.
+UINT D3DXGetFVFVertexSize(DWORD fvf);
+
 class ID3DXBuffer {
  public:
   virtual DWORD Release() = 0;
