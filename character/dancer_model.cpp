@@ -2,6 +2,11 @@
 // draw_figure with the planar shadow made from each part's shade mesh.
 #include "character/dancer_model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "platform/crt/crt.h"
 #include "platform/win32/profile.h"
 #include "resources/show_files.h"
@@ -56,6 +61,49 @@ const D3DXMATRIX& rest_pose() {
   return identity;
 }
 
+struct Sphere {
+  D3DXVECTOR3 centre;
+  float radius = 0.0f;
+};
+
+// The sphere round a mesh's positions: none for an empty or missing mesh, an infinite one for a
+// mesh that draws but cannot be read.
+std::optional<Sphere> mesh_sphere(const MeshResource& resource) {
+  ID3DXMesh* mesh = resource.mesh();
+  if (mesh == nullptr || mesh->GetNumVertices() == 0) return std::nullopt;
+  Sphere sphere{{}, std::numeric_limits<float>::infinity()};
+  void* vertices = nullptr;
+  if (FAILED(mesh->LockVertexBuffer(0, &vertices))) return sphere;
+  D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(vertices), mesh->GetNumVertices(),
+                            D3DXGetFVFVertexSize(mesh->GetFVF()), &sphere.centre, &sphere.radius);
+  mesh->UnlockVertexBuffer();
+  return sphere;
+}
+
+// At most how much `m` lengthens a vector: its largest singular value, bounded by the largest
+// absolute row sum of its rows' dot products. For a turn, as the poses are, that is 1; for
+// rows at right angles, the longest row.
+float largest_stretch(const D3DXMATRIX& m) {
+  float largest = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    float row_sum = 0.0f;
+    for (int j = 0; j < 3; ++j)
+      row_sum += std::fabs(m(i, 0) * m(j, 0) + m(i, 1) * m(j, 1) + m(i, 2) * m(j, 2));
+    largest = std::max(largest, row_sum);
+  }
+  return std::sqrt(largest);
+}
+
+float length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// How far from the figure's origin a point of `sphere` can lie once posed by `pose`, which
+// stretches by at most `stretch`.
+float posed_reach(const Sphere& sphere, const D3DXMATRIX& pose, float stretch) {
+  D3DXVECTOR4 centre;
+  D3DXVec3Transform(&centre, &sphere.centre, &pose);
+  return length({centre.x, centre.y, centre.z}) + sphere.radius * stretch;
+}
+
 }  // namespace
 
 PartTable read_part_table(const std::string& settings_path) {
@@ -80,6 +128,7 @@ DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
     part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);
     shade_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].shade_file);
   }
+  reach_ = farthest_reach();
 }
 
 DancerModel::~DancerModel() {
@@ -96,7 +145,41 @@ int DancerModel::load_motion(const std::string& path) {
   clip->load(path);
   clip->build_poses(part_offsets(part_table_));
   motions_[motion_count_] = std::move(clip);
-  return ++motion_count_;
+  ++motion_count_;
+  reach_ = farthest_reach();
+  return motion_count_;
+}
+
+// The figure's turn keeps lengths, so a posed point lies as far from the figure's origin as from
+// the pose's; its shadow point is that one through the shadow's drop, which stretches by at most
+// its largest stretch and moves by its lift.
+float DancerModel::farthest_reach() const {
+  std::array<std::optional<Sphere>, part_count> parts, shades;
+  for (int p = 0; p < part_count; ++p) {
+    parts[p] = mesh_sphere(*part_meshes_[p]);
+    shades[p] = mesh_sphere(*shade_meshes_[p]);
+  }
+  const float drop_stretch = largest_stretch(shadow_drop_);
+  const float lift = length({shadow_drop_(3, 0), shadow_drop_(3, 1), shadow_drop_(3, 2)});
+  float reach = 0.0f;
+  // Not a number comes of a pose that cannot be bounded.
+  const auto consider = [&](float d) {
+    reach = std::isnan(d) ? std::numeric_limits<float>::infinity() : std::max(reach, d);
+  };
+  const auto take_pose = [&](int p, const D3DXMATRIX& pose) {
+    const float stretch = largest_stretch(pose);
+    if (parts[p]) consider(posed_reach(*parts[p], pose, stretch));
+    if (shades[p]) consider(drop_stretch * posed_reach(*shades[p], pose, stretch) + lift);
+  };
+  for (int p = 0; p < part_count; ++p) take_pose(p, rest_pose());
+  for (const auto& clip : motions_) {
+    if (clip == nullptr) continue;
+    for (int f = 0; f < clip->frame_count(); ++f) {
+      const D3DXMATRIX* poses = clip->frame_poses(static_cast<unsigned>(f));
+      for (int p = 0; p < part_count; ++p) take_pose(p, poses[p]);
+    }
+  }
+  return reach;
 }
 
 const MotionClip* DancerModel::clip_for(int motion_index) const {

@@ -57,10 +57,14 @@ class DancerModel {
 
   const PartTable& part_table() const { return part_table_; }
   int motion_count() const { return motion_count_; }
+  // How far from (x, y, z) any part or shadow draw_figure draws can reach, whatever the turn,
+  // in the rest pose and every pose of the loaded motions. Infinite when that is not known.
+  float reach() const { return reach_; }
 
  private:
   // The clip that motion_index dances, after the fallback to slot 0; null for the rest pose.
   const MotionClip* clip_for(int motion_index) const;
+  float farthest_reach() const;
 
   IDirect3DDevice9* device_;
   PartTable part_table_;
@@ -70,6 +74,7 @@ class DancerModel {
   int motion_count_ = 0;
   // The shadow's fixed lean, flattening and lift, the same for every part of every figure.
   D3DXMATRIX shadow_drop_;
+  float reach_ = 0.0f;
 };
 
 }  // namespace zelo

@@ -27,6 +27,8 @@ class MeshResource {
 
   DWORD material_count() const { return material_count_; }
   bool has_mesh() const { return static_cast<bool>(mesh_); }
+  // In vertex_layout; null when nothing loaded.
+  ID3DXMesh* mesh() const { return mesh_.get(); }
   const D3DMATERIAL9& material(DWORD subset) const { return materials_[subset]; }
   IDirect3DTexture9* texture(DWORD subset) const { return textures_[subset].get(); }
 

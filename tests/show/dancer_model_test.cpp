@@ -1,7 +1,10 @@
 // The dancer model: part table from zelo.ini, which meshes load, the eighteen world matrices of
 // a figure with its shadow, motion slots and their fallbacks, and the looping frame.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 
 #include "call_recorder.h"
 #include "character/dancer_model.h"
+#include "platform/d3dx9/mesh.h"
+#include "platform/win32/com_ptr.h"
 #include "temp_dir.h"
 
 namespace zelo::test {
@@ -64,6 +69,32 @@ std::string lifting_motion(int frames, float base) {
   std::string text = std::to_string(frames) + "\n";
   for (int f = 0; f < frames; ++f) text += motion_row({0, base + static_cast<float>(f), 0});
   return text;
+}
+
+float distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+  const D3DXVECTOR3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// The vertex positions of the mesh file at `path`; none when it does not load.
+std::vector<D3DXVECTOR3> mesh_positions(IDirect3DDevice9* device, const std::string& path) {
+  ComPtr<ID3DXMesh> mesh;
+  ComPtr<ID3DXBuffer> materials;
+  DWORD material_count = 0;
+  std::vector<D3DXVECTOR3> found;
+  if (FAILED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_VB_MANAGED, device, nullptr,
+                                materials.put(), nullptr, &material_count, mesh.put())))
+    return found;
+  void* data = nullptr;
+  EXPECT_EQ(mesh->LockVertexBuffer(0, &data), S_OK);
+  const auto* floats = static_cast<const float*>(data);
+  const std::size_t stride = D3DXGetFVFVertexSize(mesh->GetFVF()) / sizeof(float);
+  for (DWORD v = 0; v < mesh->GetNumVertices(); ++v) {
+    const float* p = floats + v * stride;
+    found.emplace_back(p[0], p[1], p[2]);
+  }
+  mesh->UnlockVertexBuffer();
+  return found;
 }
 
 class DancerModelTest : public ::testing::Test {
@@ -244,6 +275,57 @@ TEST_F(DancerModelTest, FrameCounterLoopsOverTheClip) {
     model.draw_figure(0, 0, 0, 0, 0, 0, 0, c.frame);
     EXPECT_FLOAT_EQ(body_lift(), c.shown) << "frame " << c.frame;
   }
+}
+
+// Every vertex of every part and shadow, in every frame of every dance and at any turn, lies
+// within reach of the figure's place; and the reach is not far beyond the farthest of them (a
+// sphere round a box part reaches past its corners).
+TEST_F(DancerModelTest, ReachHoldsEveryPartAndShadowInEveryPoseAndTurn) {
+  const std::string show = std::string(ZELO_TEST_DATA) + "/show/";
+  DancerModel model(&device, show);
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(model.load_motion(show + "zelo_" + motion_file(k)), k + 1);
+  std::array<std::vector<D3DXVECTOR3>, 2 * part_count> positions;  // in drawing order
+  for (int p = 0; p < part_count; ++p) {
+    positions[2 * p] = mesh_positions(&device, show + model.part_table()[p].main_file);
+    positions[2 * p + 1] = mesh_positions(&device, show + model.part_table()[p].shade_file);
+    ASSERT_FALSE(positions[2 * p].empty() || positions[2 * p + 1].empty()) << "part " << p;
+  }
+
+  const D3DXVECTOR3 at(5, -2, 7);
+  const D3DXVECTOR3 turns[] = {{0, 0, 0}, {0.3f, 2.0f, -0.4f}, {-1.2f, -2.5f, 0.9f}, {3, 0.5f, 1.5f}};
+  for (int m = 0; m < 5; ++m)
+    for (int f = 0; f < model.frame_count(m); ++f)
+      for (const D3DXVECTOR3& turn : turns)
+        model.draw_figure(at.x, at.y, at.z, turn.x, turn.y, turn.z, m, static_cast<unsigned>(f));
+  const std::vector<D3DMATRIX> w = worlds();
+  float farthest = 0;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    for (const D3DXVECTOR3& v : positions[i % positions.size()])
+      farthest = std::max(farthest, distance(moved(w[i], v), at));
+  EXPECT_LE(farthest, model.reach());
+  EXPECT_LT(model.reach(), 1.35f * farthest);
+}
+
+// The triangle's corners lie up to 9.3 from the body's origin.
+TEST_F(DancerModelTest, ReachFollowsTheMeshesAndGrowsWithEachMotionLoaded) {
+  DancerModel bare(&device, exe_dir());
+  dir.write("far.csv", lifting_motion(1, 100));
+  bare.load_motion(dir.file("far.csv"));
+  EXPECT_EQ(bare.reach(), 0.0f) << "no mesh, nothing to reach";
+
+  fs::copy_file(fs::path(ZELO_TEST_DATA) / "mesh" / "triangle.x", dir.path() / "zelo_xb.x");
+  DancerModel model(&device, exe_dir());
+  EXPECT_GE(model.reach(), 9.27f);
+  EXPECT_LT(model.reach(), 11.0f);
+  model.load_motion(dir.file("far.csv"));
+  EXPECT_GE(model.reach(), distance({4, 105, 6.5f}, {}));
+  EXPECT_LT(model.reach(), 108.0f);
+  // The body's pitch is too large for a float: its pose holds no numbers, so has no bound.
+  std::string huge = "1\n0,0,0,1e39";
+  for (int field = 4; field < 3 + 3 * part_count; ++field) huge += ",0";
+  dir.write("huge.csv", huge + "\n");
+  model.load_motion(dir.file("huge.csv"));
+  EXPECT_EQ(model.reach(), std::numeric_limits<float>::infinity());
 }
 
 }  // namespace
