@@ -6,6 +6,7 @@
 #include <numbers>
 #include <span>
 
+#include "render/view_frustum.h"
 #include "show/angles.h"
 #include "show/scatter.h"
 
@@ -41,6 +42,33 @@ void draw_background(const MeshResource& background, const SceneObjects& objects
   background.draw(objects.device, identity());
 }
 
+// The dancers of one frame, drawn through the camera the formation has set. Most of a large
+// crowd stands outside the view, and making a figure's eighteen matrices costs more than
+// asking whether its reach is in sight. A skipped dancer has already been dealt its scatter
+// values, so every other keeps its own. Every dancer is drawn when the device cannot tell its
+// view and projection.
+class DancerDrawer {
+ public:
+  explicit DancerDrawer(const SceneObjects& objects) : model_(objects.dancer_model) {
+    if (!objects.skip_unseen_dancers) return;
+    D3DXMATRIX view, projection;
+    if (FAILED(objects.device->GetTransform(D3DTS_VIEW, &view)) ||
+        FAILED(objects.device->GetTransform(D3DTS_PROJECTION, &projection)))
+      return;
+    frustum_ = view_frustum(view * projection);
+  }
+
+  void draw_figure(float x, float y, float z, float pitch, float yaw, float roll, int motion_index,
+                   unsigned frame) const {
+    if (frustum_ && sphere_outside(*frustum_, {x, y, z}, model_.reach())) return;
+    model_.draw_figure(x, y, z, pitch, yaw, roll, motion_index, frame);
+  }
+
+ private:
+  const DancerModel& model_;
+  std::optional<ViewFrustum> frustum_;
+};
+
 // Every formation but the sphere: the director's camera over the floor.
 void begin_on_floor(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
   apply_camera(state, objects.device, screen.width, screen.height);
@@ -56,7 +84,7 @@ float ring_turn(float step, const ShowState& state) {
 
 // Ring i holds 5 (i + 1) figures at radius 2.5 (i + 1), each facing along the ring. Each
 // figure takes two scatter values: its angle jitter, then its frame offset.
-void draw_ring(unsigned ring, const ShowState& state, const SceneObjects& objects,
+void draw_ring(unsigned ring, const ShowState& state, const DancerDrawer& dancers,
                float offset_scale) {
   const float radius = static_cast<float>(ring + 1) * 2.5f;
   const unsigned figures = 5 * (ring + 1);
@@ -70,8 +98,8 @@ void draw_ring(unsigned ring, const ShowState& state, const SceneObjects& object
     D3DXVECTOR4 position;
     D3DXVec3Transform(&position, &start, &around);
     const auto offset = static_cast<unsigned>(static_cast<int>(scatter_next(offset_scale)));
-    objects.dancer_model.draw_figure(position.x, position.y, position.z, 0.0f, angle, 0.0f,
-                                     state.variation, motion_frame(state) + offset);
+    dancers.draw_figure(position.x, position.y, position.z, 0.0f, angle, 0.0f, state.variation,
+                        motion_frame(state) + offset);
   }
 }
 
@@ -134,14 +162,14 @@ void draw_item_ring(int ring, const D3DXMATRIX& rock, const SceneObjects& object
 // Dancers file along each track, 3 units apart, at 2 units per second, all in step.
 void walk_tracks(std::span<const PathTrack* const> tracks, const ShowState& state,
                  const SceneObjects& objects) {
+  const DancerDrawer dancers(objects);
   const double offset = state.now_ms / 500.0;
   for (const PathTrack* track : tracks) {
     for (int k = 0; k < track->figure_count(); ++k) {
       D3DXVECTOR3 position, heading;
       if (!track->sample(offset, k, &position, &heading)) continue;
-      objects.dancer_model.draw_figure(position.x, position.y, position.z, heading.x,
-                                       heading.y, heading.z, state.variation,
-                                       motion_frame(state));
+      dancers.draw_figure(position.x, position.y, position.z, heading.x, heading.y, heading.z,
+                          state.variation, motion_frame(state));
     }
   }
 }
@@ -150,13 +178,13 @@ void walk_tracks(std::span<const PathTrack* const> tracks, const ShowState& stat
 
 void draw_scene_0(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
   begin_on_floor(state, objects, screen);
-  objects.dancer_model.draw_figure(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, centre_motion,
-                                   motion_frame(state));
+  const DancerDrawer dancers(objects);
+  dancers.draw_figure(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, centre_motion, motion_frame(state));
   scatter_reset();
   // Each dancer starts its dance at its own frame of the crowd's clip.
   const auto offset_scale = static_cast<float>(objects.dancer_model.frame_count(state.variation));
   const unsigned rings = formation_rows(state);
-  for (unsigned i = 0; i < rings; ++i) draw_ring(i, state, objects, offset_scale);
+  for (unsigned i = 0; i < rings; ++i) draw_ring(i, state, dancers, offset_scale);
 }
 
 void draw_scene_1(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
@@ -173,12 +201,12 @@ void draw_scene_1(const ShowState& state, const SceneObjects& objects, ScreenSiz
 void draw_scene_2(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
   begin_on_floor(state, objects, screen);
   scatter_reset();
+  const DancerDrawer dancers(objects);
   const unsigned rows = formation_rows(state);
   for (unsigned i = 0; i < rows; ++i) {
     for (unsigned j = 0; j < rows; ++j) {
-      objects.dancer_model.draw_figure(-3.0f * static_cast<float>(i), 0.0f,
-                                       3.0f * static_cast<float>(j), 0.0f, 0.0f, 0.0f,
-                                       state.variation, motion_frame(state));
+      dancers.draw_figure(-3.0f * static_cast<float>(i), 0.0f, 3.0f * static_cast<float>(j),
+                          0.0f, 0.0f, 0.0f, state.variation, motion_frame(state));
     }
   }
 }

@@ -24,6 +24,9 @@ struct SceneObjects {
   const MeshResource& background_xb3;
   std::array<const PathTrack*, 4> tracks_of_scene_3;  // tm, ti, tk, tu
   std::array<const PathTrack*, 7> tracks_of_scene_4;  // th1 ... th7
+  // Dancers whose figure and shadow lie wholly outside the view are not drawn at all; off only
+  // to hold a frame against the same frame with every dancer drawn.
+  bool skip_unseen_dancers = true;
 };
 
 // The back buffer's size, which the owner of a daemon's window may change while the show runs.

@@ -141,9 +141,10 @@ class ScenesTest : public ::testing::Test {
     state.variation = 2;
   }
 
+  // Every placed figure is read back, in view or not.
   SceneObjects objects_with(IDirect3DDevice9* on, const DancerModel& dancer) const {
     return {on, dancer, xbs, xb2, xb3, {&tm, &ti, &tk, &tu},
-            {&th[0], &th[1], &th[2], &th[3], &th[4], &th[5], &th[6]}};
+            {&th[0], &th[1], &th[2], &th[3], &th[4], &th[5], &th[6]}, false};
   }
   SceneObjects objects() { return objects_with(&device, *model); }
 
