@@ -2,37 +2,18 @@
 // side of the screen, behind the camera and through the near plane are the same pixel for pixel
 // with every dancer drawn, and the skipping did skip.
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "render/render_device.h"
+#include "shipped_show.h"
 #include "show/scenes.h"
-#include "show/show_assets.h"
-#include "test_window.h"
 
 namespace zelo::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int width = 640, height = 480;
-
-class DancerCullingTest : public ::testing::Test {
+class DancerCullingTest : public ShippedShowTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(render_device.device(), nullptr);
-    // Texture names inside the meshes resolve against the current directory.
-    fs::current_path(data);
-    show = load_drawn_assets(device, data.string() + "/");
-  }
-  void TearDown() override {
-    show.reset();
-    fs::current_path(before);
-  }
-
   // One frame of `scene`; the back buffer, and in `draws` how many draws it made.
   std::vector<std::uint8_t> render(int scene, bool skip_unseen, UINT* draws) {
     SceneObjects objects = show->scene_objects();
@@ -42,21 +23,10 @@ class DancerCullingTest : public ::testing::Test {
     draw_scene(scene, state, objects, {width, height});
     device->EndScene();
     DrawCounts counts;
-    EXPECT_EQ(get_draw_counts(device, &counts), S_OK);
+    std::vector<std::uint8_t> rgba = finish_frame(&counts);
     *draws = counts.draws;
-    UINT w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    EXPECT_EQ(device->read_back_buffer(&w, &h, &rgba), S_OK);
     return rgba;
   }
-
-  TestWindow window{"dancer_culling_test", DefWindowProcA, width, height};
-  RenderDevice render_device{window.handle(), width, height, 1};
-  IDirect3DDevice9* device = render_device.device();
-  const fs::path data = ZELO_BUILD_DIR;
-  const fs::path before = fs::current_path();
-  std::unique_ptr<ShowAssets> show;
-  ShowState state;
 };
 
 TEST_F(DancerCullingTest, SkippingUnseenDancersChangesNoPixel) {
@@ -89,9 +59,7 @@ TEST_F(DancerCullingTest, SkippingUnseenDancersChangesNoPixel) {
     const std::vector<std::uint8_t> all = render(c.scene, false, &all_draws);
     const std::vector<std::uint8_t> seen = render(c.scene, true, &seen_draws);
     ASSERT_EQ(seen.size(), all.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) differing += seen[i] != all[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(pixels_differing(seen, all), 0);
     EXPECT_LT(seen_draws, all_draws) << "some dancers were skipped";
     EXPECT_GT(seen_draws, 40u) << "some dancers were drawn";
   }

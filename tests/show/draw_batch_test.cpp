@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,14 +11,11 @@
 #include "gl_device.h"
 #include "platform/d3d9/draw_recorder.h"
 #include "render/render_device.h"
+#include "shipped_show.h"
 #include "show/scenes.h"
-#include "show/show_assets.h"
-#include "test_window.h"
 
 namespace zelo::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(FindRunsTest, CutsDrawsIntoTheLongestRepetitionsInOrder) {
   struct Case {
@@ -199,23 +194,14 @@ TEST_F(RecordedStateTest, ANewTextureDoesNotReplaceTheBoundOneUnseen) {
   }
 }
 
-constexpr int width = 640, height = 480;
-
-// The shipped show in the build directory, drawn into a 640 x 480 device as the show draws.
-class BatchedFrameTest : public ::testing::Test {
+// The status font over the shipped show.
+class BatchedFrameTest : public ShippedShowTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(render_device.device(), nullptr);
-    // Texture names inside the meshes resolve against the current directory.
-    fs::current_path(data);
-    show = load_drawn_assets(device, data.string() + "/");
+    ShippedShowTest::SetUp();
+    if (HasFatalFailure()) return;
     font = create_status_font(device).font;
     ASSERT_TRUE(font);
-  }
-
-  void TearDown() override {
-    show.reset();
-    fs::current_path(before);
   }
 
   // One frame of `scene` with a status line, as render_frame draws it; the back buffer.
@@ -229,36 +215,18 @@ class BatchedFrameTest : public ::testing::Test {
     font->DrawTextA("flm 59.94 /sec, 123 sec, 45", -1, &area, DT_SINGLELINE, 0xFF000000);
     font->End();
     device->EndScene();
-    EXPECT_EQ(get_draw_counts(device, counts), S_OK);
-    UINT w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    EXPECT_EQ(device->read_back_buffer(&w, &h, &rgba), S_OK);
-    return rgba;
+    return finish_frame(counts);
   }
 
-  TestWindow window{"draw_batch_test", DefWindowProcA, width, height};
-  RenderDevice render_device{window.handle(), width, height, 1};
-  IDirect3DDevice9* device = render_device.device();
-  const fs::path data = ZELO_BUILD_DIR;
-  const fs::path before = fs::current_path();
-  std::unique_ptr<ShowAssets> show;
   ComPtr<ID3DXFont> font;
-  ShowState state;
 };
-
-int pixels_differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  int n = 0;
-  for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
-  return n;
-}
 
 // Black text pixels in the status line's box.
 int status_text_pixels(const std::vector<std::uint8_t>& rgba) {
   int n = 0;
   for (int y = 10; y < 40; ++y)
     for (int x = 10; x < 330; ++x) {
-      const std::size_t at = (std::size_t(y) * width + x) * 4;
+      const std::size_t at = (std::size_t(y) * ShippedShowTest::width + x) * 4;
       n += rgba[at] == 0 && rgba[at + 1] == 0 && rgba[at + 2] == 0;
     }
   return n;
