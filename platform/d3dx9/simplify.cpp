@@ -7,6 +7,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -101,14 +102,12 @@ std::array<DWORD, 3> fitting_corners(const MeshArrays& mesh,
   return best;
 }
 
-// The subset's faces reduced to about `target_faces`, or left whole when nothing would remain.
-std::vector<DWORD> simplified_subset(const MeshArrays& mesh, const PositionTopology& topology,
-                                     const D3DXATTRIBUTERANGE& range, std::size_t target_faces) {
-  const auto first = mesh.indices.begin() + std::ptrdiff_t{range.FaceStart} * 3;
-  const std::vector<DWORD> faces(first, first + std::ptrdiff_t{range.FaceCount} * 3);
-  // A closed surface keeps four faces at least.
+// A piece's faces (three vertex numbers each) reduced to about `target_faces`, or left whole
+// when it would vanish: a closed surface keeps four faces at least.
+std::vector<DWORD> simplified_piece(const MeshArrays& mesh, const PositionTopology& topology,
+                                    const std::vector<DWORD>& faces, std::size_t target_faces) {
   const std::size_t target = std::max<std::size_t>(target_faces, 4);
-  if (target >= range.FaceCount) return faces;
+  if (target * 3 >= faces.size()) return faces;
   std::vector<DWORD> position_faces(faces.size());
   std::vector<std::vector<DWORD>> at_position(topology.count);
   for (std::size_t i = 0; i < faces.size(); ++i) {
@@ -120,8 +119,7 @@ std::vector<DWORD> simplified_subset(const MeshArrays& mesh, const PositionTopol
   // No error bound: the caller chose the face count, and borders are locked either way.
   kept.resize(meshopt_simplify(kept.data(), position_faces.data(), position_faces.size(),
                                topology.vertices.data(), topology.count,
-                               floats_per_vertex(mesh.fvf) * sizeof(float),
-                               target * 3, FLT_MAX,
+                               floats_per_vertex(mesh.fvf) * sizeof(float), target * 3, FLT_MAX,
                                meshopt_SimplifyLockBorder, nullptr));
   if (kept.size() < 3) return faces;
   for (std::size_t face = 0; face < kept.size(); face += 3) {
@@ -129,6 +127,47 @@ std::vector<DWORD> simplified_subset(const MeshArrays& mesh, const PositionTopol
         fitting_corners(mesh, {&at_position[kept[face]], &at_position[kept[face + 1]],
                                &at_position[kept[face + 2]]});
     std::copy(corners.begin(), corners.end(), kept.begin() + std::ptrdiff_t(face));
+  }
+  return kept;
+}
+
+// The subset's faces in pieces that share no position (a sleeve and its hand), so that a small
+// piece is not collapsed away for a large one's sake.
+std::vector<std::vector<DWORD>> pieces_of(const MeshArrays& mesh, const PositionTopology& topology,
+                                          const D3DXATTRIBUTERANGE& range) {
+  std::vector<unsigned> root(topology.count);
+  for (unsigned p = 0; p < root.size(); ++p) root[p] = p;
+  const auto find = [&](unsigned p) {
+    while (root[p] != p) p = root[p] = root[root[p]];
+    return p;
+  };
+  const auto corner = [&](DWORD face, int k) {
+    return topology.of_vertex[mesh.indices[std::size_t{face} * 3 + k]];
+  };
+  const DWORD end = range.FaceStart + range.FaceCount;
+  for (DWORD face = range.FaceStart; face < end; ++face) {
+    root[find(corner(face, 1))] = find(corner(face, 0));
+    root[find(corner(face, 2))] = find(corner(face, 0));
+  }
+  std::vector<std::vector<DWORD>> pieces;
+  std::vector<std::size_t> piece_of_root(topology.count, SIZE_MAX);
+  for (DWORD face = range.FaceStart; face < end; ++face) {
+    std::size_t& piece = piece_of_root[find(corner(face, 0))];
+    if (piece == SIZE_MAX) piece = pieces.size(), pieces.emplace_back();
+    for (int k = 0; k < 3; ++k) pieces[piece].push_back(mesh.indices[std::size_t{face} * 3 + k]);
+  }
+  return pieces;
+}
+
+// The subset's faces reduced to about `target_faces`, each piece in proportion.
+std::vector<DWORD> simplified_subset(const MeshArrays& mesh, const PositionTopology& topology,
+                                     const D3DXATTRIBUTERANGE& range, std::size_t target_faces) {
+  std::vector<DWORD> kept;
+  for (const std::vector<DWORD>& piece : pieces_of(mesh, topology, range)) {
+    const std::size_t share = (piece.size() / 3 * target_faces + range.FaceCount / 2) /
+                              std::max<std::size_t>(range.FaceCount, 1);
+    const std::vector<DWORD> faces = simplified_piece(mesh, topology, piece, share);
+    kept.insert(kept.end(), faces.begin(), faces.end());
   }
   return kept;
 }
