@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "character/detail_level.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/profile.h"
 #include "resources/show_files.h"
@@ -52,6 +53,22 @@ D3DXMATRIX shadow_drop() {
   return drop;
 }
 
+// Every mesh's levels but the flag's, which would lose its stick first.
+void build_levels(PartId part, MeshResource& mesh) {
+  if (part != negi) mesh.build_levels(detail_level_faces);
+}
+
+float height_of(const std::array<std::unique_ptr<MeshResource>, part_count>& meshes) {
+  float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+  for (const auto& mesh : meshes) {
+    D3DXVECTOR3 a, b;
+    if (!mesh->bounds(&a, &b)) continue;
+    low = std::min(low, a.y);
+    high = std::max(high, b.y);
+  }
+  return high > low ? high - low : 0.0f;
+}
+
 const D3DXMATRIX& rest_pose() {
   static const D3DXMATRIX identity = [] {
     D3DXMATRIX m;
@@ -66,18 +83,14 @@ struct Sphere {
   float radius = 0.0f;
 };
 
-// The sphere round a mesh's positions: none for an empty or missing mesh, an infinite one for a
-// mesh that draws but cannot be read.
-std::optional<Sphere> mesh_sphere(const MeshResource& resource) {
-  ID3DXMesh* mesh = resource.mesh();
-  if (mesh == nullptr || mesh->GetNumVertices() == 0) return std::nullopt;
-  Sphere sphere{{}, std::numeric_limits<float>::infinity()};
-  void* vertices = nullptr;
-  if (FAILED(mesh->LockVertexBuffer(0, &vertices))) return sphere;
-  D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(vertices), mesh->GetNumVertices(),
-                            D3DXGetFVFVertexSize(mesh->GetFVF()), &sphere.centre, &sphere.radius);
-  mesh->UnlockVertexBuffer();
-  return sphere;
+float length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The sphere round the box of a mesh's positions, which holds its simpler levels too (they keep
+// a share of its vertices); none for an empty or missing mesh.
+std::optional<Sphere> mesh_sphere(const MeshResource& mesh) {
+  D3DXVECTOR3 low, high;
+  if (!mesh.bounds(&low, &high)) return std::nullopt;
+  return Sphere{(low + high) * 0.5f, length(high - low) * 0.5f};
 }
 
 // At most how much `m` lengthens a vector: its largest singular value, bounded by the largest
@@ -93,8 +106,6 @@ float largest_stretch(const D3DXMATRIX& m) {
   }
   return std::sqrt(largest);
 }
-
-float length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // How far from the figure's origin a point of `sphere` can lie once posed by `pose`, which
 // stretches by at most `stretch`.
@@ -127,7 +138,10 @@ DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
   for (int p = 0; p < part_count; ++p) {
     part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);
     shade_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].shade_file);
+    build_levels(static_cast<PartId>(p), *part_meshes_[p]);
+    build_levels(static_cast<PartId>(p), *shade_meshes_[p]);
   }
+  standing_height_ = height_of(part_meshes_);
   reach_ = farthest_reach();
 }
 
@@ -206,12 +220,28 @@ void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw,
   D3DXMatrixMultiply(&shadow, &shadow, &place);
 
   const D3DXMATRIX* poses = clip != nullptr ? clip->frame_poses(frame) : nullptr;
+  const int level = detail_level_at(x, y, z);
   D3DXMATRIX world;
   for (int p = 0; p < part_count; ++p) {
     const D3DXMATRIX& pose = poses != nullptr ? poses[p] : rest_pose();
-    part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure));
-    shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow));
+    part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure), level);
+    shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow), level);
   }
+}
+
+// By where the figure stands, not how it is posed, so a dance cannot flip it between levels.
+int DancerModel::detail_level_at(float x, float y, float z) const {
+  if (!detail_levels_ || device_ == nullptr) return 0;  // and no need to ask the device
+  D3DXMATRIX view, projection;
+  D3DVIEWPORT9 viewport{};
+  if (FAILED(device_->GetTransform(D3DTS_VIEW, &view)) ||
+      FAILED(device_->GetTransform(D3DTS_PROJECTION, &projection)) ||
+      FAILED(device_->GetViewport(&viewport)))
+    return 0;
+  const float depth = x * view.m[0][2] + y * view.m[1][2] + z * view.m[2][2] + view.m[3][2];
+  return detail_level(projected_height(standing_height_, depth, projection.m[1][1],
+                                       static_cast<float>(viewport.Height)),
+                      detail_levels_);
 }
 
 }  // namespace zelo

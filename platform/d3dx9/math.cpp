@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 namespace zelo {
 
@@ -88,25 +87,19 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
   return out;
 }
 
-HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* first, DWORD count, DWORD stride,
-                                  D3DXVECTOR3* centre, float* radius) {
-  if (first == nullptr || centre == nullptr || radius == nullptr) return D3DERR_INVALIDCALL;
-  // Read as floats: the positions usually lie in a vertex buffer of floats.
-  const auto position = [&](DWORD i) {
-    const auto* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(first) +
-                                                   std::size_t{i} * stride);
-    return D3DXVECTOR3(p[0], p[1], p[2]);
-  };
-  D3DXVECTOR3 sum;
-  for (DWORD i = 0; i < count; ++i) sum = sum + position(i);
-  const D3DXVECTOR3 middle = count > 0 ? sum * (1.0f / static_cast<float>(count)) : sum;
-  float farthest = 0.0f;
-  for (DWORD i = 0; i < count; ++i) {
-    const D3DXVECTOR3 d = position(i) - middle;
-    farthest = std::max(farthest, std::sqrt(dot(d, d)));
+HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* first, DWORD count, DWORD stride,
+                               D3DXVECTOR3* low, D3DXVECTOR3* high) {
+  if (first == nullptr || count == 0 || low == nullptr || high == nullptr)
+    return D3DERR_INVALIDCALL;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(first);
+  D3DXVECTOR3 a = *first, b = *first;
+  for (DWORD i = 1; i < count; ++i) {
+    const auto* p = reinterpret_cast<const D3DXVECTOR3*>(bytes + std::size_t{i} * stride);
+    a = {std::min(a.x, p->x), std::min(a.y, p->y), std::min(a.z, p->z)};
+    b = {std::max(b.x, p->x), std::max(b.y, p->y), std::max(b.z, p->z)};
   }
-  *centre = middle;
-  *radius = farthest;
+  *low = a;
+  *high = b;
   return S_OK;
 }
 

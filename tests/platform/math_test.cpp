@@ -122,29 +122,5 @@ TEST(Math, PerspectiveMapsTheFrustumToClipSpaceWithDepthZeroToOne) {
   }
 }
 
-// Positions inside vertices of five floats; the sphere is centred on their average and reaches
-// the farthest, whatever lies between them.
-TEST(Math, BoundingSphereCentresOnTheAverageAndReachesTheFarthestPosition) {
-  const float vertices[] = {1, 2, 3, 99, 99,  // position, then two floats that are not
-                            5, 2, 3, 99, 99,  //
-                            3, 8, 3, 99, 99};
-  const auto* first = reinterpret_cast<const D3DXVECTOR3*>(vertices);
-  D3DXVECTOR3 centre(7, 7, 7);
-  float radius = -1;
-  ASSERT_EQ(D3DXComputeBoundingSphere(first, 3, 5 * sizeof(float), &centre, &radius), S_OK);
-  EXPECT_NEAR(centre.x, 3, 1e-6f);
-  EXPECT_NEAR(centre.y, 4, 1e-6f);
-  EXPECT_NEAR(centre.z, 3, 1e-6f);
-  EXPECT_NEAR(radius, 4, 1e-6f);
-
-  ASSERT_EQ(D3DXComputeBoundingSphere(first, 0, 5 * sizeof(float), &centre, &radius), S_OK);
-  EXPECT_EQ(centre, D3DXVECTOR3());
-  EXPECT_EQ(radius, 0.0f);
-
-  EXPECT_EQ(D3DXComputeBoundingSphere(nullptr, 3, 12, &centre, &radius), D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXComputeBoundingSphere(first, 3, 12, nullptr, &radius), D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXComputeBoundingSphere(first, 3, 12, &centre, nullptr), D3DERR_INVALIDCALL);
-}
-
 }  // namespace
 }  // namespace zelo
