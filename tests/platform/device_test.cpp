@@ -262,6 +262,7 @@ TEST_F(DeviceTest, ATextureDrawnIntoShowsItsPictureUprightAndDepthTested) {
   ASSERT_EQ(device->GetRenderTarget(0, &back), S_OK);
   resources.push_back(back);
   const std::vector<D3DCOLOR> red_texel = {red}, yellow_texel = {yellow};
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1.0f, 0);
 
   ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
   EXPECT_EQ(viewport_size(), std::make_tuple(64u, 64u));
@@ -271,6 +272,8 @@ TEST_F(DeviceTest, ATextureDrawnIntoShowsItsPictureUprightAndDepthTested) {
   draw_square(-1, 0, 0, 1, 0.2f);
   device->SetTexture(0, texture(1, 1, yellow_texel));
   draw_square(-1, -1, 1, 1, 0.8f);
+  read_back();
+  EXPECT_EQ(pixel(10, 20), (Rgb{255, 0, 0})) << "the back buffer is read, not the target";
 
   ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
   EXPECT_EQ(viewport_size(), std::make_tuple(width, height));
