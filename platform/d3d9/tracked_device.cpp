@@ -123,7 +123,7 @@ HRESULT TrackedDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) 
   if (index != 0 || target == nullptr || (target->texture() != nullptr && target->target() == 0)) {
     return D3DERR_INVALIDCALL;
   }
-  // The layout's screen size follows the target.
+  // Screen-pixel vertices are placed by the target's size, which the vertex layout carries.
   bind(state_.target, target, dirty_recorded | dirty_raster | dirty_vertices);
   target_changed();
   return S_OK;
