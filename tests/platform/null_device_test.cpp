@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gl_device.h"
@@ -183,6 +184,21 @@ TEST_F(NullDeviceTest, ResourcesLiveInMemoryUntilTheirLastReferenceGoes) {
   null_device.SetStreamSource(0, nullptr, 0, 0);
   null_device.SetIndices(nullptr);
   EXPECT_EQ(null_device.live_resources(), 0);
+}
+
+// What a dancer's level of detail is measured against: the viewport of the size asked for, not
+// the size the device started with.
+TEST_F(NullDeviceTest, ItsBackBufferIsTheSizeItWasMadeWith) {
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = 320;
+  parameters.BackBufferHeight = 200;
+  IDirect3D9* direct3d = new NullDirect3D(&null_device);
+  IDirect3DDevice9* made = nullptr;
+  ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &made), S_OK);
+  direct3d->Release();
+  D3DVIEWPORT9 viewport{};
+  ASSERT_EQ(made->GetViewport(&viewport), S_OK);
+  EXPECT_EQ(std::tie(viewport.Width, viewport.Height), std::make_tuple(320u, 200u));
 }
 
 // A texture's surface is counted with it, as Direct3D counts them.
