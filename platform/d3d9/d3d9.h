@@ -29,10 +29,14 @@ class IDirect3DBaseTexture9 : public IDirect3DResource9 {
 };
 
 // 32-bit A8R8G8B8 textures of one level: D3DX gives point-sampled textures no mip filtering.
+// A render target (D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT) is drawn into through its level's
+// surface and cannot be locked.
 class IDirect3DTexture9 : public IDirect3DBaseTexture9 {
  public:
   virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
   virtual HRESULT UnlockRect(UINT level) = 0;
+  // Adds a reference to the texture, which lives while its surface is held.
+  virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
 
  protected:
   ~IDirect3DTexture9() = default;
@@ -64,7 +68,15 @@ class IDirect3DDevice9 {
                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality,
                                             BOOL discard, IDirect3DSurface9** surface,
                                             HANDLE* shared) = 0;
+  // A depth surface smaller than the render target leaves the device refusing draws, as
+  // Direct3D finds them invalid.
   virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
+  // One render target (index 0), a render-target texture's surface or the back buffer; setting
+  // one makes the viewport cover it. Get and GetBackBuffer add a reference.
+  virtual HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) = 0;
+  virtual HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) = 0;
+  virtual HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                IDirect3DSurface9** surface) = 0;
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                 D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                 HANDLE* shared) = 0;
@@ -77,7 +89,7 @@ class IDirect3DDevice9 {
   virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
   virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
-  // The whole back buffer, since nothing here sets another viewport.
+  // The whole render target, since nothing here sets another viewport.
   virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
   virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
   virtual HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) = 0;
@@ -97,6 +109,8 @@ class IDirect3DDevice9 {
   virtual HRESULT EndScene() = 0;
   virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window,
                           const void* dirty_region) = 0;
+  // The back buffer becomes the render target again. Render-target textures should be released
+  // first, as Direct3D requires; those that are not stay usable here.
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
 
   // Linux addition for headless capture: the back buffer as rows of RGBA bytes, top row first.

@@ -25,6 +25,9 @@ class ResourceBackend {
   virtual void upload_texture(std::uint32_t name, UINT width, UINT height,
                               const std::uint8_t* texels) = 0;
   virtual void delete_texture(std::uint32_t name) = 0;
+  // A framebuffer that draws into the texture; 0 when the driver refuses one.
+  virtual std::uint32_t make_target(std::uint32_t texture) = 0;
+  virtual void delete_target(std::uint32_t name) = 0;
   virtual std::uint32_t make_buffer() = 0;
   virtual void upload_buffer(std::uint32_t name, std::span<const std::uint8_t> bytes) = 0;
   virtual void delete_buffer(std::uint32_t name) = 0;

@@ -1,4 +1,4 @@
-// Textures, buffers and depth surfaces behind the Direct3D 9 resource interfaces, their contents
+// Textures and their surfaces, buffers and depth surfaces behind the Direct3D 9 resource interfaces, their contents
 // handed to the backend of the device that made them.
 #include "platform/d3d9/resources.h"
 
@@ -9,23 +9,53 @@ std::uint64_t next_content_serial() {
   return ++last;
 }
 
-DeviceTexture::DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height)
+void DeviceColourSurface::AddRef() {
+  if (texture_ != nullptr) {
+    texture_->AddRef();
+  } else {
+    ++references_;
+  }
+}
+
+DWORD DeviceColourSurface::Release() {
+  if (texture_ != nullptr) return texture_->Release();
+  if (--references_ > 0) return references_;
+  delete this;
+  return 0;
+}
+
+DeviceTexture::DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height,
+                             bool render_target)
     : host_(std::move(host)),
       width_(width),
       height_(height),
       pitch_(width * 4 + host_->backend().texture_row_padding()),
-      texels_(std::size_t{pitch_} * height, 0) {
+      texels_(std::size_t{pitch_} * height, 0),
+      render_target_(render_target) {
   host_->backend().ready();
   name_ = host_->backend().make_texture(width_, height_, texels_.data());
+  if (render_target_) surface_.target_ = host_->backend().make_target(name_);
   host_->texture_uploaded();
 }
 
 DeviceTexture::~DeviceTexture() {
-  if (host_->backend().ready()) host_->backend().delete_texture(name_);
+  if (!host_->backend().ready()) return;
+  if (surface_.target_ != 0) host_->backend().delete_target(surface_.target_);
+  host_->backend().delete_texture(name_);
 }
 
+HRESULT DeviceTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+  if (level != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
+  AddRef();
+  *surface = &surface_;
+  return S_OK;
+}
+
+// A render target's texels are drawn on the device and never copied back.
 HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
-  if (level != 0 || locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
+  if (level != 0 || locked == nullptr || rect != nullptr || render_target_) {
+    return D3DERR_INVALIDCALL;
+  }
   host_->resource_changing();
   locked->Pitch = static_cast<INT>(pitch_);
   locked->pBits = texels_.data();
@@ -33,7 +63,7 @@ HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* 
 }
 
 HRESULT DeviceTexture::UnlockRect(UINT level) {
-  if (level != 0) return D3DERR_INVALIDCALL;
+  if (level != 0 || render_target_) return D3DERR_INVALIDCALL;
   if (!host_->backend().ready()) return D3DERR_DEVICELOST;
   host_->backend().upload_texture(name_, width_, height_, texels_.data());
   host_->texture_uploaded();
@@ -71,7 +101,7 @@ HRESULT BufferStore::upload() {
 
 DeviceDepthSurface::DeviceDepthSurface(std::shared_ptr<ResourceHost> host, UINT width,
                                        UINT height)
-    : host_(std::move(host)) {
+    : host_(std::move(host)), width_(width), height_(height) {
   host_->backend().ready();
   name_ = host_->backend().make_depth(width, height);
 }

@@ -1,5 +1,6 @@
-// Private to the d3d9 backends: textures, vertex and index buffers and depth surfaces. Each
-// keeps a CPU copy that Lock hands out; Unlock gives it to the backend's own object.
+// Private to the d3d9 backends: textures and their surfaces, vertex and index buffers, depth
+// surfaces and the back buffer's surface. Textures and buffers keep a CPU copy that Lock hands
+// out; Unlock gives it to the backend's own object.
 #pragma once
 
 #include <cstdint>
@@ -53,18 +54,51 @@ ComPtr<T> another_reference(T* resource) {
   return ComPtr<T>(resource);
 }
 
+class DeviceTexture;
+
+// A colour surface the device can draw into: the back buffer, counted on its own, or a texture's
+// level, counted with its texture as Direct3D counts them. Its target is the backend's
+// framebuffer, 0 for a texture that is no render target.
+class DeviceColourSurface final : public IDirect3DSurface9 {
+ public:
+  void AddRef();
+  DWORD Release() override;
+
+  UINT width() const { return width_; }
+  UINT height() const { return height_; }
+  std::uint32_t target() const { return target_; }
+  DeviceTexture* texture() const { return texture_; }
+
+ private:
+  friend DeviceTexture;
+  friend class TrackedDevice;
+  DeviceColourSurface(DeviceTexture* texture, UINT width, UINT height)
+      : texture_(texture), width_(width), height_(height) {}
+  ~DeviceColourSurface() = default;
+
+  DeviceTexture* texture_;  // null for the back buffer
+  UINT width_, height_;
+  std::uint32_t target_ = 0;
+  DWORD references_ = 1;  // the back buffer's own
+};
+
 class DeviceTexture final : public Counted<DeviceTexture, IDirect3DTexture9> {
  public:
-  DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height);
+  DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UINT height, bool render_target);
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
   std::uint32_t name() const { return name_; }
   std::uint64_t serial() const { return serial_; }
-  // Same size and texels: sampled alike, as every texture shares one sampler setting.
+  // Same size and texels: sampled alike, as every texture shares one sampler setting. What a
+  // render target holds is drawn there, never in its copy.
   bool same_texels(const DeviceTexture& other) const {
-    return width_ == other.width_ && height_ == other.height_ && texels_ == other.texels_;
+    return !render_target_ && !other.render_target_ && width_ == other.width_ &&
+           height_ == other.height_ && texels_ == other.texels_;
   }
+  // False for a render target the backend could not draw into.
+  bool usable() const { return !render_target_ || surface_.target() != 0; }
 
  private:
   friend Counted;
@@ -75,6 +109,8 @@ class DeviceTexture final : public Counted<DeviceTexture, IDirect3DTexture9> {
   std::vector<std::uint8_t> texels_;  // A8R8G8B8: B, G, R, A bytes
   std::uint32_t name_ = 0;
   std::uint64_t serial_ = next_content_serial();
+  bool render_target_;
+  DeviceColourSurface surface_{this, width_, height_};
 };
 
 // The bytes and the backend's buffer shared by vertex and index buffers.
@@ -153,11 +189,16 @@ class DeviceDepthSurface final : public Counted<DeviceDepthSurface, IDirect3DSur
   DeviceDepthSurface(std::shared_ptr<ResourceHost> host, UINT width, UINT height);
 
   std::uint32_t name() const { return name_; }
+  // Whether depth can be tested over the whole of the target.
+  bool covers(const DeviceColourSurface& target) const {
+    return width_ >= target.width() && height_ >= target.height();
+  }
 
  private:
   friend Counted;
   ~DeviceDepthSurface();
   std::shared_ptr<ResourceHost> host_;
+  UINT width_, height_;
   std::uint32_t name_ = 0;
 };
 

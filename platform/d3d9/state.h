@@ -12,6 +12,7 @@ class DeviceTexture;
 class DeviceVertexBuffer;
 class DeviceIndexBuffer;
 class DeviceDepthSurface;
+class DeviceColourSurface;
 
 enum DirtyGroup : unsigned {
   dirty_world = 1u << 0,
@@ -40,6 +41,7 @@ struct DeviceState {
   UINT stream_stride = 0;
   DeviceIndexBuffer* indices = nullptr;
   DeviceDepthSurface* depth = nullptr;
+  DeviceColourSurface* target = nullptr;  // the back buffer unless another is set
   unsigned dirty = dirty_all;
 };
 

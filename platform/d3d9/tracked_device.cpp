@@ -54,8 +54,11 @@ bool has_position(DWORD fvf) { return (fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) != 0;
 }  // namespace
 
 TrackedDevice::TrackedDevice(std::unique_ptr<ResourceBackend> backend)
-    : state_(default_state()), host_(std::make_shared<ResourceHost>(std::move(backend))) {
+    : state_(default_state()),
+      host_(std::make_shared<ResourceHost>(std::move(backend))),
+      back_buffer_(new DeviceColourSurface(nullptr, 0, 0)) {
   host_->set_listener(this);
+  rebind(state_.target, back_buffer_.get());
 }
 
 TrackedDevice::~TrackedDevice() {
@@ -65,6 +68,7 @@ TrackedDevice::~TrackedDevice() {
   rebind<DeviceVertexBuffer>(state_.stream, nullptr);
   rebind<DeviceIndexBuffer>(state_.indices, nullptr);
   rebind<DeviceDepthSurface>(state_.depth, nullptr);
+  rebind<DeviceColourSurface>(state_.target, nullptr);
 }
 
 void TrackedDevice::before_change(unsigned groups) {
@@ -110,20 +114,77 @@ HRESULT TrackedDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (surface != nullptr && depth == nullptr) return D3DERR_INVALIDCALL;
   if (depth == state_.depth) return S_OK;
   bind(state_.depth, depth, dirty_recorded | dirty_raster);
-  depth_changed();
+  attachments_changed();
   return S_OK;
 }
 
-HRESULT TrackedDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD,
-                                     D3DFORMAT format, D3DPOOL, IDirect3DTexture9** texture,
+HRESULT TrackedDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+  auto* target = as_ours<DeviceColourSurface>(surface);
+  if (index != 0 || target == nullptr || (target->texture() != nullptr && target->target() == 0)) {
+    return D3DERR_INVALIDCALL;
+  }
+  // Screen-pixel vertices are placed by the target's size, which the vertex layout carries.
+  bind(state_.target, target, dirty_recorded | dirty_raster | dirty_vertices);
+  target_changed();
+  return S_OK;
+}
+
+HRESULT TrackedDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
+  if (index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
+  state_.target->AddRef();
+  *surface = state_.target;
+  return S_OK;
+}
+
+HRESULT TrackedDevice::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                                     IDirect3DSurface9** surface) {
+  if (swap_chain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO || surface == nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  back_buffer_->AddRef();
+  *surface = back_buffer_.get();
+  return S_OK;
+}
+
+void TrackedDevice::cover_back_buffer(UINT width, UINT height, std::uint32_t framebuffer) {
+  before_change(dirty_all);
+  back_buffer_->width_ = width;
+  back_buffer_->height_ = height;
+  back_buffer_->target_ = framebuffer;
+  rebind(state_.target, back_buffer_.get());
+  target_changed();
+}
+
+void TrackedDevice::target_changed() {
+  state_.viewport = {0, 0, state_.target->width(), state_.target->height(), 0.0f, 1.0f};
+  attachments_changed();
+}
+
+// Direct3D leaves undefined a draw that samples the texture it draws into, or whose depth surface
+// is smaller than its target: such draws are refused.
+bool TrackedDevice::draw_is_defined() const {
+  return (state_.texture == nullptr || state_.texture != state_.target->texture()) &&
+         (state_.depth == nullptr || state_.depth->covers(*state_.target));
+}
+
+// A render target lives in the default pool only, as Direct3D has it.
+HRESULT TrackedDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
+                                     D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                      HANDLE*) {
   const UINT largest = largest_texture_side();
+  const bool render_target = (usage & D3DUSAGE_RENDERTARGET) != 0;
   if (texture == nullptr || width == 0 || height == 0 || levels > 1 || width > largest ||
-      height > largest || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+      height > largest || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) ||
+      (render_target && pool != D3DPOOL_DEFAULT)) {
     return D3DERR_INVALIDCALL;
   }
   if (!backend_ready()) return D3DERR_DEVICELOST;
-  *texture = new DeviceTexture(host_, width, height);
+  auto* made = new DeviceTexture(host_, width, height, render_target);
+  if (!made->usable()) {
+    made->Release();
+    return D3DERR_NOTAVAILABLE;
+  }
+  *texture = made;
   return S_OK;
 }
 
@@ -188,10 +249,6 @@ HRESULT TrackedDevice::GetViewport(D3DVIEWPORT9* viewport) {
   return S_OK;
 }
 
-void TrackedDevice::cover_back_buffer(UINT width, UINT height) {
-  state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
-}
-
 // Lighting is off in every scene and nothing reads a material back, so there is nothing to
 // keep: the show sets one for every mesh it draws.
 HRESULT TrackedDevice::SetMaterial(const D3DMATERIAL9* material) {
@@ -241,7 +298,8 @@ HRESULT TrackedDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vert
   if (type != D3DPT_TRIANGLELIST || !state_.stream || !state_.indices ||
       !has_position(state_.fvf) || state_.stream_stride == 0 ||
       std::uint64_t{start_index} + std::uint64_t{primitive_count} * 3 >
-          state_.indices->index_count()) {
+          state_.indices->index_count() ||
+      !draw_is_defined()) {
     return D3DERR_INVALIDCALL;
   }
   ++counts_.draws;
@@ -279,7 +337,7 @@ void TrackedDevice::submit_recorded() {
 HRESULT TrackedDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
                                        const void* vertices, UINT stride) {
   if (type != D3DPT_TRIANGLELIST || vertices == nullptr || stride == 0 ||
-      !has_position(state_.fvf)) {
+      !has_position(state_.fvf) || !draw_is_defined()) {
     return D3DERR_INVALIDCALL;
   }
   if (primitive_count == 0) return S_OK;

@@ -9,6 +9,7 @@
 #include "platform/d3d9/draw_recorder.h"
 #include "platform/d3d9/resource_host.h"
 #include "platform/d3d9/state.h"
+#include "platform/win32/com_ptr.h"
 
 namespace zelo {
 
@@ -19,6 +20,10 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
                                     BOOL discard, IDirect3DSurface9** surface,
                                     HANDLE* shared) override;
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+  HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+  HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
+                        IDirect3DSurface9** surface) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -58,8 +63,9 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   void before_change(unsigned groups);
   bool in_scene() const { return in_scene_; }
   bool backend_ready() { return host_->backend().ready(); }
-  // As Direct3D does when a device is made or reset: the viewport covers the new back buffer.
-  void cover_back_buffer(UINT width, UINT height);
+  // As Direct3D does when a device is made or reset: the back buffer, of the new size and drawn
+  // through the backend's `framebuffer`, is the render target and the viewport covers it.
+  void cover_back_buffer(UINT width, UINT height, std::uint32_t framebuffer);
 
   DeviceState state_;
 
@@ -69,7 +75,8 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
 
   // What a backend does for the calls above.
   virtual UINT largest_texture_side() = 0;
-  virtual void depth_changed() = 0;
+  // The render target or the depth surface changed: draw into the new pair from now on.
+  virtual void attachments_changed() = 0;
   virtual HRESULT begin_scene() = 0;
   // Draws everything recorded under the state it was recorded with; the backend draw calls made.
   virtual unsigned submit(const DrawRecorder& recorder) = 0;
@@ -83,11 +90,14 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   template <class T>
   void bind(T*& slot, T* resource, unsigned groups);
 
+  void target_changed();
+  bool draw_is_defined() const;
   bool recording() const { return in_scene_ && submission_ == DrawSubmission::batched; }
   bool record_draw(INT base_vertex, UINT start_index, UINT primitive_count);
   void submit_recorded();
 
   std::shared_ptr<ResourceHost> host_;
+  ComPtr<DeviceColourSurface> back_buffer_;
   bool in_scene_ = false;
   DrawSubmission submission_ = DrawSubmission::batched;
   DrawRecorder recorder_;

@@ -1,5 +1,6 @@
 // The OpenGL device draws what Direct3D 9 would: clear colour, point-sampled textures, depth
-// order, counter-clockwise culling, screen-space blended quads. Checked by reading pixels back.
+// order, counter-clockwise culling, screen-space blended quads, textures drawn into. Checked by
+// reading pixels back.
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,8 @@ namespace zelo::test {
 namespace {
 
 constexpr D3DCOLOR blue = 0xFF0000FF;
+constexpr D3DCOLOR red = 0xFFFF0000;
+constexpr D3DCOLOR yellow = 0xFFFFFF00;
 
 struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
   float x, y, z, u, v;
@@ -83,6 +86,29 @@ class DeviceTest : public GlDeviceTest {
   void end() {
     ASSERT_EQ(device->EndScene(), S_OK);
     read_back();
+  }
+
+  // A 64 x 64 render-target texture and its surface, both released at the end.
+  IDirect3DTexture9* render_target(IDirect3DSurface9** surface) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr), S_OK);
+    EXPECT_EQ(t->GetSurfaceLevel(0, surface), S_OK);
+    resources.push_back(t);
+    resources.push_back(*surface);
+    return t;
+  }
+
+  IDirect3DSurface9* depth_surface(UINT w, UINT h) {
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(device->CreateDepthStencilSurface(w, h, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, false, &s, nullptr), S_OK);
+    resources.push_back(s);
+    return s;
+  }
+
+  std::tuple<DWORD, DWORD> viewport_size() {
+    D3DVIEWPORT9 viewport{};
+    EXPECT_EQ(device->GetViewport(&viewport), S_OK);
+    return {viewport.Width, viewport.Height};
   }
 
   std::vector<IDirect3DResource9*> resources;
@@ -224,6 +250,105 @@ TEST_F(DeviceTest, ResetResizesTheBackBufferAndKeepsTheRenderStates) {
   device->GetViewport(&viewport);
   EXPECT_EQ(std::tie(viewport.Width, viewport.Height, viewport.MinZ, viewport.MaxZ),
             std::make_tuple(32u, 16u, 0.0f, 1.0f));
+}
+
+// Drawn in one scene: into the texture under its own depth surface, a near red square over its
+// top-left quarter and a far yellow one over the whole; then, on the back buffer again, the
+// texture over the right half. The target's draws reach it before it is sampled.
+TEST_F(DeviceTest, ATextureDrawnIntoShowsItsPictureUprightAndDepthTested) {
+  IDirect3DSurface9* surface = nullptr;
+  IDirect3DTexture9* target = render_target(&surface);
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &back), S_OK);
+  resources.push_back(back);
+  const std::vector<D3DCOLOR> red_texel = {red}, yellow_texel = {yellow};
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1.0f, 0);
+
+  ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+  EXPECT_EQ(viewport_size(), std::make_tuple(64u, 64u));
+  device->SetDepthStencilSurface(depth_surface(64, 64));
+  begin(0xFF00FF00);
+  device->SetTexture(0, texture(1, 1, red_texel));
+  draw_square(-1, 0, 0, 1, 0.2f);
+  device->SetTexture(0, texture(1, 1, yellow_texel));
+  draw_square(-1, -1, 1, 1, 0.8f);
+  read_back();
+  EXPECT_EQ(pixel(10, 20), (Rgb{255, 0, 0})) << "the back buffer is read, not the target";
+
+  ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
+  EXPECT_EQ(viewport_size(), std::make_tuple(width, height));
+  device->SetDepthStencilSurface(depth);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, blue, 1.0f, 0);
+  device->SetTexture(0, target);
+  draw_square(0, -1, 1, 1, 0.5f);
+  device->SetTexture(0, nullptr);
+  end();
+  EXPECT_EQ(pixel(36, 5), (Rgb{255, 0, 0}));     // the target's top-left quarter
+  EXPECT_EQ(pixel(60, 5), (Rgb{255, 255, 0}));
+  EXPECT_EQ(pixel(36, 42), (Rgb{255, 255, 0}));
+  EXPECT_EQ(pixel(10, 20), (Rgb{0, 0, 255}));
+}
+
+TEST_F(DeviceTest, RefusesTargetsItCannotDrawIntoAndDrawsWhoseOutcomeIsUndefined) {
+  IDirect3DSurface9* surface = nullptr;
+  IDirect3DTexture9* target = render_target(&surface);
+  IDirect3DTexture9* managed = nullptr;
+  IDirect3DSurface9* plain_surface = nullptr;
+  IDirect3DSurface9* out = nullptr;
+  D3DLOCKED_RECT locked{};
+  EXPECT_EQ(texture(1, 1, {red})->GetSurfaceLevel(0, &plain_surface), S_OK);
+  resources.push_back(plain_surface);
+  const struct {
+    const char* what;
+    HRESULT answer;
+  } cases[] = {
+      {"a target in the managed pool", device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr)},
+      {"a target locked", target->LockRect(0, &locked, nullptr, 0)},
+      {"a level past the one there is", target->GetSurfaceLevel(1, &out)},
+      {"a second target", device->SetRenderTarget(1, surface)},
+      {"the second target asked for", device->GetRenderTarget(1, &out)},
+      {"no target", device->SetRenderTarget(0, nullptr)},
+      {"a texture that is no target", device->SetRenderTarget(0, plain_surface)},
+      {"a depth surface as the target", device->SetRenderTarget(0, depth)},
+      {"a second swap chain's back buffer", device->GetBackBuffer(1, 0, D3DBACKBUFFER_TYPE_MONO, &out)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.answer, D3DERR_INVALIDCALL) << c.what;
+
+  ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+  device->SetDepthStencilSurface(nullptr);
+  ASSERT_EQ(device->BeginScene(), S_OK);
+  draw_square(-1, -1, 1, 1, 0.5f);  // draws
+  device->SetDepthStencilSurface(depth);  // 64 x 48: smaller than the target
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  device->SetDepthStencilSurface(nullptr);
+  device->SetTexture(0, target);  // sampled while drawn into
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  device->SetTexture(0, nullptr);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), S_OK);
+  EXPECT_EQ(device->EndScene(), S_OK);
+}
+
+// Direct3D wants default-pool resources released before a Reset; one still set as the target
+// is let go, and the device draws into its new back buffer.
+TEST_F(DeviceTest, ResetSetsTheBackBufferAsTheTargetAgain) {
+  IDirect3DSurface9* surface = nullptr;
+  render_target(&surface);
+  ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = width;
+  parameters.BackBufferHeight = height;
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  ASSERT_EQ(device->Reset(&parameters), S_OK);
+  IDirect3DSurface9 *current = nullptr, *back = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &current), S_OK);
+  ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+  EXPECT_EQ(current, back);
+  current->Release();
+  back->Release();
+  EXPECT_EQ(viewport_size(), std::make_tuple(width, height));
+  begin(red);
+  end();
+  EXPECT_EQ(pixel(30, 30), (Rgb{255, 0, 0}));
 }
 
 // What Present left in the window: its own framebuffer, read on the device's context (an

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gl_device.h"
@@ -119,6 +120,40 @@ TEST_F(NullDeviceTest, AnswersEveryCallAsTheGlDeviceDoes) {
          r.push_back(d->GetViewport(nullptr));
          return r;
        }},
+      {"a texture drawn into: refusals, its viewport, draws refused while it is sampled",
+       [](IDirect3DDevice9* d) {
+         IDirect3DTexture9* t = nullptr;
+         IDirect3DSurface9 *s = nullptr, *back = nullptr, *current = nullptr;
+         IDirect3DVertexBuffer9* vb = nullptr;
+         IDirect3DIndexBuffer9* ib = nullptr;
+         D3DLOCKED_RECT locked{};
+         D3DVIEWPORT9 viewport{};
+         std::vector<HRESULT> r{
+             d->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+             d->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
+             t->LockRect(0, &locked, nullptr, 0), t->GetSurfaceLevel(1, &s), t->GetSurfaceLevel(0, &s),
+             d->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &back),
+             d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), d->SetRenderTarget(1, s),
+             d->SetRenderTarget(0, nullptr), d->SetRenderTarget(0, s), d->GetRenderTarget(1, &current),
+             d->GetRenderTarget(0, &current), d->GetViewport(&viewport)};
+         r.push_back(current == s);
+         r.push_back(static_cast<HRESULT>(viewport.Width * 100 + viewport.Height));
+         r.push_back(d->SetDepthStencilSurface(nullptr));
+         for (HRESULT h : bind_square(d, &vb, &ib)) r.push_back(h);
+         r.push_back(d->BeginScene());
+         r.push_back(d->SetTexture(0, t));
+         r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
+         r.push_back(d->SetTexture(0, nullptr));
+         r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
+         r.push_back(d->EndScene());
+         r.push_back(d->SetRenderTarget(0, back));
+         r.push_back(d->SetStreamSource(0, nullptr, 0, 0));
+         r.push_back(d->SetIndices(nullptr));
+         for (IDirect3DResource9* held : std::initializer_list<IDirect3DResource9*>{current, s, back, t, vb, ib}) {
+           held->Release();
+         }
+         return r;
+       }},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
@@ -149,6 +184,38 @@ TEST_F(NullDeviceTest, ResourcesLiveInMemoryUntilTheirLastReferenceGoes) {
   null_device.SetStreamSource(0, nullptr, 0, 0);
   null_device.SetIndices(nullptr);
   EXPECT_EQ(null_device.live_resources(), 0);
+}
+
+// What a dancer's level of detail is measured against: the viewport of the size asked for, not
+// the size the device started with.
+TEST_F(NullDeviceTest, ItsBackBufferIsTheSizeItWasMadeWith) {
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = 320;
+  parameters.BackBufferHeight = 200;
+  IDirect3D9* direct3d = new NullDirect3D(&null_device);
+  IDirect3DDevice9* made = nullptr;
+  ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &made), S_OK);
+  direct3d->Release();
+  D3DVIEWPORT9 viewport{};
+  ASSERT_EQ(made->GetViewport(&viewport), S_OK);
+  EXPECT_EQ(std::tie(viewport.Width, viewport.Height), std::make_tuple(320u, 200u));
+}
+
+// A texture's surface is counted with it, as Direct3D counts them.
+TEST_F(NullDeviceTest, ATargetLivesWhileItsSurfaceOrTheDeviceHoldsIt) {
+  IDirect3DTexture9* t = nullptr;
+  IDirect3DSurface9 *s = nullptr, *back = nullptr;
+  ASSERT_EQ(null_device.CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr), S_OK);
+  const int made = null_device.live_resources();
+  ASSERT_EQ(t->GetSurfaceLevel(0, &s), S_OK);
+  EXPECT_EQ(t->Release(), 1u) << "its surface holds it";
+  ASSERT_EQ(null_device.SetRenderTarget(0, s), S_OK);
+  EXPECT_EQ(s->Release(), 1u) << "the device holds it";
+  EXPECT_EQ(null_device.live_resources(), made);
+  ASSERT_EQ(null_device.GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+  ASSERT_EQ(null_device.SetRenderTarget(0, back), S_OK);
+  EXPECT_EQ(null_device.live_resources(), 0);
+  EXPECT_NE(back->Release(), 0u) << "the device keeps its back buffer";
 }
 
 }  // namespace

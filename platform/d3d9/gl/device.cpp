@@ -38,12 +38,11 @@ GlDevice::GlDevice(std::shared_ptr<GlContext> context, const D3DPRESENT_PARAMETE
   if (!parameters_.Windowed) context_->cover_desktop();
   context_->set_swap_interval(waits_for_refresh() ? 1 : 0);
   glGenFramebuffers(1, &framebuffer_);
-  make_back_buffer();
   glGenVertexArrays(1, &vertex_array_);
   glGenVertexArrays(1, &user_vertex_array_);
   glGenBuffers(1, &user_vertices_);
-  glUseProgram(program_.program);
   submitter_ = std::make_unique<InstancedSubmitter>(batched);
+  make_back_buffer();
 }
 
 GlDevice::~GlDevice() {
@@ -64,7 +63,6 @@ DWORD GlDevice::Release() {
 }
 
 void GlDevice::make_back_buffer() {
-  cover_back_buffer(parameters_.BackBufferWidth, parameters_.BackBufferHeight);
   if (colour_buffer_ == 0) glGenRenderbuffers(1, &colour_buffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer_);
   glRenderbufferStorage(GL_RENDERBUFFER, colour_format(parameters_.BackBufferFormat),
@@ -72,12 +70,20 @@ void GlDevice::make_back_buffer() {
                         static_cast<GLsizei>(std::max(1u, parameters_.BackBufferHeight)));
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffer_);
+  cover_back_buffer(parameters_.BackBufferWidth, parameters_.BackBufferHeight, framebuffer_);
 }
 
-void GlDevice::attach_depth() {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+bool GlDevice::target_upside_down() const { return state_.target->texture() != nullptr; }
+
+// The depth surface is attached to whichever target is drawn into, each time it becomes so.
+void GlDevice::bind_target() {
+  glBindFramebuffer(GL_FRAMEBUFFER, state_.target->target());
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                             state_.depth ? state_.depth->name() : 0);
+  glViewport(0, 0, static_cast<GLsizei>(state_.target->width()),
+             static_cast<GLsizei>(state_.target->height()));
+  glUseProgram(program_.program);
+  glUniform1f(program_.rows_down, rows_down());
   state_.dirty |= dirty_raster;
 }
 
@@ -85,7 +91,6 @@ HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3D
                         float z, DWORD) {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
   before_change(dirty_recorded);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
     glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
@@ -98,16 +103,17 @@ HRESULT GlDevice::Clear(DWORD rect_count, const D3DRECT* rects, DWORD flags, D3D
     mask |= GL_DEPTH_BUFFER_BIT;
     before_change(dirty_raster);
   }
-  const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
+  const auto height = static_cast<GLint>(state_.target->height());
   if (rect_count == 0 || rects == nullptr) {
     glClear(mask);
     return S_OK;
   }
-  // Rectangles are in back-buffer pixels from the top; GL counts rows from the bottom.
+  // Rectangles are in the target's pixels from the top; GL counts the back buffer's rows from
+  // the bottom.
   glEnable(GL_SCISSOR_TEST);
   for (DWORD i = 0; i < rect_count; ++i) {
     const D3DRECT& r = rects[i];
-    glScissor(r.x1, height - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+    glScissor(r.x1, target_upside_down() ? r.y1 : height - r.y2, r.x2 - r.x1, r.y2 - r.y1);
     glClear(mask);
   }
   glDisable(GL_SCISSOR_TEST);
@@ -120,21 +126,18 @@ UINT GlDevice::largest_texture_side() {
   return static_cast<UINT>(largest);
 }
 
-void GlDevice::depth_changed() {
-  if (context_->make_current()) attach_depth();
+void GlDevice::attachments_changed() {
+  if (context_->make_current()) bind_target();
 }
 
 HRESULT GlDevice::begin_scene() {
   if (!context_->make_current()) return D3DERR_DEVICELOST;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, static_cast<GLsizei>(parameters_.BackBufferWidth),
-             static_cast<GLsizei>(parameters_.BackBufferHeight));
-  glUseProgram(program_.program);
+  bind_target();
   return S_OK;
 }
 
 void GlDevice::apply_raster_state() {
-  raster_.apply(gl_raster(state_.render_states, state_.depth != nullptr));
+  raster_.apply(gl_raster(state_.render_states, state_.depth != nullptr, target_upside_down()));
 }
 
 void GlDevice::apply_state() {
@@ -182,13 +185,14 @@ void GlDevice::bind_vertex_layout(DWORD fvf, GLuint buffer, std::uintptr_t offse
     glVertexAttrib2f(attribute_texcoord, 0.0f, 0.0f);
   }
   glUniform1i(program_.pretransformed, pretransformed);
-  glUniform2f(program_.target_size, static_cast<float>(parameters_.BackBufferWidth),
-              static_cast<float>(parameters_.BackBufferHeight));
+  glUniform2f(program_.target_size, static_cast<float>(state_.target->width()),
+              static_cast<float>(state_.target->height()));
 }
 
 unsigned GlDevice::submit(const DrawRecorder& recorder) {
   apply_state();
-  const unsigned calls = submitter_->submit(recorder, state_.view, state_.projection);
+  const unsigned calls =
+      submitter_->submit(recorder, state_.view, state_.projection, rows_down());
   glUseProgram(program_.program);
   return calls;
 }
@@ -231,7 +235,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   context_->swap();
   // A capture on the virtual clock has no display to keep pace with: it draws flat out.
   if (waits_for_refresh() && !virtual_time_on()) pacer_.frame_presented();
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, state_.target->target());
   return S_OK;
 }
 
@@ -258,7 +262,6 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   parameters_.BackBufferFormat = parameters->BackBufferFormat;
   parameters_.PresentationInterval = parameters->PresentationInterval;
   make_back_buffer();
-  attach_depth();
   context_->set_swap_interval(waits_for_refresh() ? 1 : 0);
   state_.dirty = dirty_all;
   return S_OK;

@@ -1,6 +1,6 @@
 // Private to the GL backend: IDirect3DDevice9 on OpenGL 3.3 core. The device draws into a
 // framebuffer object of the back-buffer size (so the depth surface is the one the show asked
-// for) and Present blits it to the window.
+// for) or a render-target texture's, and Present blits the back buffer's to the window.
 #pragma once
 
 #include <memory>
@@ -34,7 +34,7 @@ class GlDevice final : public TrackedDevice {
   ~GlDevice();
 
   UINT largest_texture_side() override;
-  void depth_changed() override;
+  void attachments_changed() override;
   HRESULT begin_scene() override;
   unsigned submit(const DrawRecorder& recorder) override;
   void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) override;
@@ -42,7 +42,10 @@ class GlDevice final : public TrackedDevice {
 
   void make_back_buffer();
   bool waits_for_refresh() const;
-  void attach_depth();
+  void bind_target();
+  // A texture target holds its rows from the top, as Direct3D samples them.
+  bool target_upside_down() const;
+  float rows_down() const { return target_upside_down() ? -1.0f : 1.0f; }
   void apply_state();
   void apply_raster_state();
   void bind_vertex_layout(DWORD fvf, GLuint buffer, std::uintptr_t offset, GLsizei stride);

@@ -1,4 +1,4 @@
-// GL textures, buffers and depth renderbuffers.
+// GL textures, the framebuffers that draw into them, buffers and depth renderbuffers.
 #include "platform/d3d9/gl/gl_resources.h"
 
 #include <epoxy/gl.h>
@@ -29,6 +29,26 @@ void GlResources::upload_texture(std::uint32_t name, UINT width, UINT height,
 }
 
 void GlResources::delete_texture(std::uint32_t name) { glDeleteTextures(1, &name); }
+
+// Made aside, leaving the device's framebuffers bound as they were.
+std::uint32_t GlResources::make_target(std::uint32_t texture) {
+  GLint drawn = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  GLuint name = 0;
+  glGenFramebuffers(1, &name);
+  glBindFramebuffer(GL_FRAMEBUFFER, name);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &name);
+    name = 0;
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  return name;
+}
+
+void GlResources::delete_target(std::uint32_t name) { glDeleteFramebuffers(1, &name); }
 
 std::uint32_t GlResources::make_buffer() {
   GLuint name = 0;

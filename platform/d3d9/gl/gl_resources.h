@@ -17,6 +17,8 @@ class GlResources final : public ResourceBackend {
   void upload_texture(std::uint32_t name, UINT width, UINT height,
                       const std::uint8_t* texels) override;
   void delete_texture(std::uint32_t name) override;
+  std::uint32_t make_target(std::uint32_t texture) override;
+  void delete_target(std::uint32_t name) override;
   std::uint32_t make_buffer() override;
   void upload_buffer(std::uint32_t name, std::span<const std::uint8_t> bytes) override;
   void delete_buffer(std::uint32_t name) override;

@@ -143,7 +143,7 @@ void InstancedSubmitter::forget_patterns() {
 }
 
 unsigned InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRIX& view,
-                                    const D3DMATRIX& projection) {
+                                    const D3DMATRIX& projection, float rows_down) {
   if (recorder.generation() != generation_ || patterns_.size() > max_patterns) {
     forget_patterns();
     generation_ = recorder.generation();
@@ -169,6 +169,7 @@ unsigned InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRI
   glUseProgram(program_.program);
   glUniformMatrix4fv(program_.view, 1, GL_FALSE, &view.m[0][0]);
   glUniformMatrix4fv(program_.projection, 1, GL_FALSE, &projection.m[0][0]);
+  glUniform1f(program_.rows_down, rows_down);
   unsigned calls = 0;
   for (const Batch& batch : batches_) calls += draw(batch);
   glActiveTexture(GL_TEXTURE0);

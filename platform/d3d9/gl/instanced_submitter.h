@@ -26,10 +26,10 @@ class InstancedSubmitter {
   InstancedSubmitter& operator=(const InstancedSubmitter&) = delete;
 
   // Draws what `recorder` holds under `view` and `projection` with its own program, the raster
-  // state already applied; returns the GL draw calls made. Leaves its program in use and
-  // texture unit 0 active.
+  // state already applied, `rows_down` as the program's; returns the GL draw calls made. Leaves
+  // its program in use and texture unit 0 active.
   unsigned submit(const DrawRecorder& recorder, const D3DMATRIX& view,
-                  const D3DMATRIX& projection);
+                  const D3DMATRIX& projection, float rows_down);
 
   // Deletes the GL objects; only while the context is current (a lost window took them along).
   void delete_gl_objects();

@@ -3,6 +3,8 @@
 // column-major one transposes it, so M * v in GLSL is the row-vector product v * M, and
 // projection * view * world * p is p * World * View * Projection. Both programs compute it in
 // the same order, so a batched draw lands on exactly the pixels its immediate draw would.
+// A texture's rows run down from v = 0, GL's framebuffer rows up from the bottom: drawing into
+// a texture, both programs turn the picture upside down (rows_down -1, and 1 otherwise).
 #include "platform/d3d9/gl/program.h"
 
 #include <string>
@@ -20,6 +22,7 @@ uniform mat4 view;
 uniform mat4 projection;
 uniform bool pretransformed;
 uniform vec2 target_size;
+uniform float rows_down;
 uniform bool textured;
 out vec4 colour;
 out vec2 uv;
@@ -32,6 +35,7 @@ void main() {
   } else {
     clip = projection * (view * (world * vec4(position.xyz, 1.0)));
   }
+  clip.y *= rows_down;
   clip.z = clip.z * 2.0 - clip.w;
   gl_Position = clip;
   colour = diffuse;
@@ -49,6 +53,7 @@ uniform mat4 projection;
 uniform samplerBuffer batch_matrices;  // four texels per matrix: its rows as stored
 uniform int batch_first;
 uniform int batch_period;
+uniform float rows_down;
 out vec2 uv;
 flat out int unit;
 void main() {
@@ -56,6 +61,7 @@ void main() {
   mat4 world = mat4(texelFetch(batch_matrices, at), texelFetch(batch_matrices, at + 1),
                     texelFetch(batch_matrices, at + 2), texelFetch(batch_matrices, at + 3));
   vec4 clip = projection * (view * (world * vec4(position.xyz, 1.0)));
+  clip.y *= rows_down;
   clip.z = clip.z * 2.0 - clip.w;
   gl_Position = clip;
   uv = texcoord;
@@ -133,6 +139,7 @@ GLuint link(const std::string& vertex_source, const std::string& fragment_source
   if (fragment != 0) glDeleteShader(fragment);
   if (program == 0) return 0;
   glUseProgram(program);
+  glUniform1f(glGetUniformLocation(program, "rows_down"), 1.0f);
   for (GLint u = 0; u < batch_texture_units; ++u) {
     const std::string name = "stage[" + std::to_string(u) + "]";
     glUniform1i(glGetUniformLocation(program, name.c_str()), u);
@@ -152,6 +159,7 @@ FixedFunctionProgram build_fixed_function_program() {
   p.projection = glGetUniformLocation(p.program, "projection");
   p.pretransformed = glGetUniformLocation(p.program, "pretransformed");
   p.target_size = glGetUniformLocation(p.program, "target_size");
+  p.rows_down = glGetUniformLocation(p.program, "rows_down");
   p.textured = glGetUniformLocation(p.program, "textured");
   return p;
 }
@@ -164,6 +172,7 @@ BatchedProgram build_batched_program() {
   p.projection = glGetUniformLocation(p.program, "projection");
   p.batch_first = glGetUniformLocation(p.program, "batch_first");
   p.batch_period = glGetUniformLocation(p.program, "batch_period");
+  p.rows_down = glGetUniformLocation(p.program, "rows_down");
   glUniform1i(glGetUniformLocation(p.program, "batch_matrices"), batch_matrix_unit);
   return p;
 }

@@ -28,7 +28,8 @@ struct FixedFunctionProgram {
   GLint view = -1;
   GLint projection = -1;
   GLint pretransformed = -1;         // bool: positions are already screen pixels
-  GLint target_size = -1;            // vec2: back-buffer size for screen-pixel positions
+  GLint target_size = -1;            // vec2: target size for screen-pixel positions
+  GLint rows_down = -1;              // float: -1 drawing into a texture, else 1
   GLint textured = -1;               // bool: stage 0 has a texture
 };
 
@@ -41,6 +42,7 @@ struct BatchedProgram {
   GLint projection = -1;
   GLint batch_first = -1;   // int: the first instance's first matrix in batch_matrices
   GLint batch_period = -1;  // int: matrices per instance
+  GLint rows_down = -1;     // float: as the fixed-function program's
 };
 
 // Zero `program` when the driver refuses to build it.

@@ -32,7 +32,7 @@ void set_capability(GLenum capability, bool on) {
 
 }  // namespace
 
-GlRaster gl_raster(const std::array<DWORD, 256>& render_states, bool has_depth) {
+GlRaster gl_raster(const std::array<DWORD, 256>& render_states, bool has_depth, bool upside_down) {
   const auto& rs = render_states;
   GlRaster r;
   r.depth_test = has_depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -41,7 +41,7 @@ GlRaster gl_raster(const std::array<DWORD, 256>& render_states, bool has_depth) 
   // Direct3D names the winding that is culled, as seen on screen; GL names the front face and
   // culls the back one, its initial choice.
   r.culling = rs[D3DRS_CULLMODE] != D3DCULL_NONE;
-  r.front_face = rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_CW : GL_CCW;
+  r.front_face = (rs[D3DRS_CULLMODE] == D3DCULL_CCW) != upside_down ? GL_CW : GL_CCW;
   r.blending = rs[D3DRS_ALPHABLENDENABLE] != 0;
   r.source_factor = blend_factor(rs[D3DRS_SRCBLEND]);
   r.destination_factor = blend_factor(rs[D3DRS_DESTBLEND]);

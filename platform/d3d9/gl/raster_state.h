@@ -24,8 +24,8 @@ struct GlRaster {
 };
 
 // What GL must have for `render_states` (by D3DRENDERSTATETYPE); depth is tested only with a
-// depth surface attached.
-GlRaster gl_raster(const std::array<DWORD, 256>& render_states, bool has_depth);
+// depth surface attached. A picture drawn upside down is wound the other way.
+GlRaster gl_raster(const std::array<DWORD, 256>& render_states, bool has_depth, bool upside_down);
 
 class RasterCache {
  public:

@@ -17,6 +17,8 @@ class NullResources final : public ResourceBackend {
   std::uint32_t make_texture(UINT, UINT, const std::uint8_t*) override { return made(); }
   void upload_texture(std::uint32_t, UINT, UINT, const std::uint8_t*) override {}
   void delete_texture(std::uint32_t) override { --*live_; }
+  std::uint32_t make_target(std::uint32_t) override { return made(); }
+  void delete_target(std::uint32_t) override { --*live_; }
   std::uint32_t make_buffer() override { return made(); }
   void upload_buffer(std::uint32_t, std::span<const std::uint8_t>) override {}
   void delete_buffer(std::uint32_t) override { --*live_; }
@@ -44,7 +46,7 @@ NullDevice::NullDevice(std::shared_ptr<int> live_resources, DeviceCallLog* log,
     : TrackedDevice(std::make_unique<NullResources>(live_resources, texture_row_padding)),
       live_resources_(std::move(live_resources)),
       log_(log) {
-  cover_back_buffer(640, 480);  // a windowed show's back buffer, until a Reset says otherwise
+  cover_back_buffer(640, 480, 0);  // a windowed show's back buffer, until a Reset says otherwise
 }
 
 NullDevice::~NullDevice() = default;
@@ -75,6 +77,13 @@ HRESULT NullDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     return DeviceCall{"SetDepthStencilSurface", 0, 0, nullptr, surface};
   });
   return FAILED(logged) ? logged : TrackedDevice::SetDepthStencilSurface(surface);
+}
+
+HRESULT NullDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+  const HRESULT logged = note([&] {
+    return DeviceCall{"SetRenderTarget", index, 0, nullptr, surface};
+  });
+  return FAILED(logged) ? logged : TrackedDevice::SetRenderTarget(index, surface);
 }
 
 HRESULT NullDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
@@ -200,7 +209,7 @@ HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   const HRESULT logged = note([&] { return DeviceCall{.name = "Reset", .object = parameters}; });
   if (FAILED(logged)) return logged;
   if (parameters == nullptr || in_scene()) return D3DERR_INVALIDCALL;
-  cover_back_buffer(parameters->BackBufferWidth, parameters->BackBufferHeight);
+  cover_back_buffer(parameters->BackBufferWidth, parameters->BackBufferHeight, 0);
   return S_OK;
 }
 
@@ -235,6 +244,7 @@ HRESULT NullDirect3D::CreateDevice(UINT, D3DDEVTYPE type, HWND focus_window, DWO
   const HRESULT logged = log_ != nullptr ? log_->called(call) : S_OK;
   if (FAILED(logged)) return logged;
   if (parameters == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
+  device_->cover_back_buffer(parameters->BackBufferWidth, parameters->BackBufferHeight, 0);
   *device = device_;
   return S_OK;
 }

@@ -62,6 +62,7 @@ class NullDevice final : public TrackedDevice {
                                     D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
                                     IDirect3DSurface9** surface, HANDLE* shared) override;
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -91,10 +92,11 @@ class NullDevice final : public TrackedDevice {
   HRESULT read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) override;
 
  private:
+  friend class NullDirect3D;
   NullDevice(std::shared_ptr<int> live_resources, DeviceCallLog* log, UINT texture_row_padding);
 
   UINT largest_texture_side() override;
-  void depth_changed() override {}
+  void attachments_changed() override {}
   HRESULT begin_scene() override { return S_OK; }
   unsigned submit(const DrawRecorder&) override { return 0; }
   void draw_indexed_now(INT, UINT, UINT) override {}
