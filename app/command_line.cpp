@@ -100,6 +100,12 @@ const Option options[] = {
     {{"--mp3"}, "a music file",
      [](LaunchOptions& o, const std::string& v) { return take_text(v, &o.overrides.mp3); }},
     {{"--mute"}, nullptr, [](LaunchOptions& o, const std::string&) { return o.mute = true; }},
+    {{"--lod"}, "0 or 1",
+     [](LaunchOptions& o, const std::string& v) {
+       if (v != "0" && v != "1") return false;
+       o.overrides.lod = v == "1" ? 1u : 0u;
+       return true;
+     }},
 };
 
 const Option* find_option(const std::string& arg) {
@@ -182,6 +188,7 @@ Settings with_overrides(Settings settings, const SettingOverrides& overrides) {
   settings.windowed = overrides.windowed.value_or(settings.windowed);
   settings.rand = overrides.rand.value_or(settings.rand);
   settings.mp3 = overrides.mp3.value_or(settings.mp3);
+  settings.lod = overrides.lod.value_or(settings.lod);
   return settings;
 }
 
@@ -216,6 +223,8 @@ std::string usage_text() {
          "  --windowed     a 640x480 window instead of the full screen\n"
          "  --mp3 FILE     the music (a relative name is looked up beside the data)\n"
          "  --mute         no music\n"
+         "  --lod 0|1      0 draws every dancer in full; 1 (the default) draws dancers that\n"
+         "                 stand small on screen from simpler meshes\n"
          "\n"
          "keys while the show runs:\n"
          "  space, a mouse button   end the show (moving the mouse does not)\n"

@@ -18,7 +18,7 @@ SaverAction saver_action(const char* command_line);
 // Settings of section [ss] given for one run, so a daemon's settings panel can drive the show;
 // they are never written to zelo.ini.
 struct SettingOverrides {
-  std::optional<unsigned> max, sec, eye_sec, windowed, rand;
+  std::optional<unsigned> max, sec, eye_sec, windowed, rand, lod;
   std::optional<std::string> mp3;
 };
 

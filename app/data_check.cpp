@@ -47,7 +47,7 @@ constexpr int formations = 5;
 constexpr int dances = static_cast<int>(show_files::motions.size());
 constexpr float path_spacing = show_files::track_spacing;
 
-constexpr const char* int_settings[] = {"max", "sec", "eye_sec", "windowed", "rand"};
+constexpr const char* int_settings[] = {"max", "sec", "eye_sec", "windowed", "rand", "lod"};
 constexpr const char* axes[] = {"_x", "_y", "_z"};
 
 // A kind of number file: its rows' width, and how much an unusable file of it matters.

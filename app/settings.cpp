@@ -37,6 +37,7 @@ Settings read_settings(const std::string& ini_path) {
   s.windowed = GetPrivateProfileIntA("ss", "windowed", defaults.windowed, ini);
   s.rand = GetPrivateProfileIntA("ss", "rand", defaults.rand, ini);
   GetPrivateProfileStringA("ss", "mp3", defaults.mp3.c_str(), &s.mp3, ini);
+  s.lod = GetPrivateProfileIntA("ss", "lod", defaults.lod, ini);
   return s;
 }
 

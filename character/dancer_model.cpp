@@ -2,6 +2,10 @@
 // draw_figure with the planar shadow made from each part's shade mesh.
 #include "character/dancer_model.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "character/detail_level.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/profile.h"
 #include "resources/show_files.h"
@@ -47,6 +51,22 @@ D3DXMATRIX shadow_drop() {
   return drop;
 }
 
+// Every mesh's levels but the flag's, which would lose its stick first.
+void build_levels(PartId part, MeshResource& mesh) {
+  if (part != negi) mesh.build_levels(detail_level_faces);
+}
+
+float height_of(const std::array<std::unique_ptr<MeshResource>, part_count>& meshes) {
+  float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+  for (const auto& mesh : meshes) {
+    D3DXVECTOR3 a, b;
+    if (!mesh->bounds(&a, &b)) continue;
+    low = std::min(low, a.y);
+    high = std::max(high, b.y);
+  }
+  return high > low ? high - low : 0.0f;
+}
+
 const D3DXMATRIX& rest_pose() {
   static const D3DXMATRIX identity = [] {
     D3DXMATRIX m;
@@ -79,7 +99,10 @@ DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
   for (int p = 0; p < part_count; ++p) {
     part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);
     shade_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].shade_file);
+    build_levels(static_cast<PartId>(p), *part_meshes_[p]);
+    build_levels(static_cast<PartId>(p), *shade_meshes_[p]);
   }
+  standing_height_ = height_of(part_meshes_);
 }
 
 DancerModel::~DancerModel() {
@@ -123,12 +146,28 @@ void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw,
   D3DXMatrixMultiply(&shadow, &shadow, &place);
 
   const D3DXMATRIX* poses = clip != nullptr ? clip->frame_poses(frame) : nullptr;
+  const int level = detail_level_at(x, y, z);
   D3DXMATRIX world;
   for (int p = 0; p < part_count; ++p) {
     const D3DXMATRIX& pose = poses != nullptr ? poses[p] : rest_pose();
-    part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure));
-    shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow));
+    part_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &figure), level);
+    shade_meshes_[p]->draw(device_, *D3DXMatrixMultiply(&world, &pose, &shadow), level);
   }
+}
+
+// By where the figure stands, not how it is posed, so a dance cannot flip it between levels.
+int DancerModel::detail_level_at(float x, float y, float z) const {
+  if (!detail_levels_ || device_ == nullptr) return 0;  // and no need to ask the device
+  D3DXMATRIX view, projection;
+  D3DVIEWPORT9 viewport{};
+  if (FAILED(device_->GetTransform(D3DTS_VIEW, &view)) ||
+      FAILED(device_->GetTransform(D3DTS_PROJECTION, &projection)) ||
+      FAILED(device_->GetViewport(&viewport)))
+    return 0;
+  const float depth = x * view.m[0][2] + y * view.m[1][2] + z * view.m[2][2] + view.m[3][2];
+  return detail_level(projected_height(standing_height_, depth, projection.m[1][1],
+                                       static_cast<float>(viewport.Height)),
+                      detail_levels_);
 }
 
 }  // namespace zelo

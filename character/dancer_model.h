@@ -48,12 +48,22 @@ class DancerModel {
   // Draws the nine parts, each followed by its shadow: the posed part turned by yaw, pitch and
   // roll and moved to (x, y, z); the shadow flattened onto the plane 0.1 above y, leaning the
   // same way whatever the figure's heading. A slot outside the filled ones dances slot 0; the
-  // motion loops over `frame`.
+  // motion loops over `frame`. With detail levels on, a figure standing small on screen (by the
+  // device's view, projection and viewport) is drawn from simplified meshes; the flag stays
+  // whole, since it is thin enough to vanish when simplified.
   void draw_figure(float x, float y, float z, float pitch, float yaw, float roll,
                    int motion_index, unsigned frame) const;
 
   // Frames of the motion draw_figure dances for `motion_index`; 0 when that is the rest pose.
   int frame_count(int motion_index) const;
+
+  // On by default; off draws every figure from its full meshes.
+  void use_detail_levels(bool on) { detail_levels_ = on; }
+  // The level draw_figure takes for a figure standing at (x, y, z).
+  int detail_level_at(float x, float y, float z) const;
+  // From the lowest point of the part meshes to the highest, in the rest pose.
+  float standing_height() const { return standing_height_; }
+  const MeshResource& part_mesh(PartId part) const { return *part_meshes_[part]; }
 
   const PartTable& part_table() const { return part_table_; }
   int motion_count() const { return motion_count_; }
@@ -70,6 +80,8 @@ class DancerModel {
   int motion_count_ = 0;
   // The shadow's fixed lean, flattening and lift, the same for every part of every figure.
   D3DXMATRIX shadow_drop_;
+  float standing_height_ = 0.0f;
+  bool detail_levels_ = true;
 };
 
 }  // namespace zelo

@@ -41,15 +41,51 @@ void MeshResource::convert_to_vertex_layout(IDirect3DDevice9* device) {
   mesh_ = std::move(converted);
 }
 
-void MeshResource::draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const {
+void MeshResource::build_levels(std::span<const float> shares) {
+  levels_.clear();
+  levels_.resize(shares.size());
+  if (!mesh_ || !adjacency_) return;
+  const auto* adjacency = static_cast<const DWORD*>(adjacency_->GetBufferPointer());
+  for (std::size_t level = 0; level < shares.size(); ++level) {
+    if (shares[level] >= 1.0f) continue;
+    const auto faces = static_cast<DWORD>(static_cast<float>(mesh_->GetNumFaces()) * shares[level]);
+    D3DXSimplifyMesh(mesh_.get(), adjacency, nullptr, nullptr, faces, D3DXMESHSIMP_FACE,
+                     levels_[level].put());
+  }
+}
+
+ID3DXMesh* MeshResource::level_mesh(int level) const {
+  if (level > 0 && static_cast<std::size_t>(level) < levels_.size() && levels_[level])
+    return levels_[level].get();
+  return mesh_.get();
+}
+
+void MeshResource::draw(IDirect3DDevice9* device, const D3DXMATRIX& world, int level) const {
   if (device == nullptr) return;
   device->SetTransform(D3DTS_WORLD, &world);
+  ID3DXMesh* mesh = level_mesh(level);
   for (DWORD i = 0; i < material_count_; ++i) {
     device->SetMaterial(&materials_[i]);
     device->SetTexture(0, textures_[i].get());
-    if (mesh_) mesh_->DrawSubset(i);
+    if (mesh != nullptr) mesh->DrawSubset(i);
   }
   device->SetTexture(0, nullptr);
+}
+
+bool MeshResource::bounds(D3DXVECTOR3* low, D3DXVECTOR3* high, int level) const {
+  ID3DXMesh* mesh = level_mesh(level);
+  void* vertices = nullptr;
+  if (mesh == nullptr || FAILED(mesh->LockVertexBuffer(0, &vertices))) return false;
+  const HRESULT result =
+      D3DXComputeBoundingBox(static_cast<const D3DXVECTOR3*>(vertices), mesh->GetNumVertices(),
+                             D3DXGetFVFVertexSize(vertex_layout), low, high);
+  mesh->UnlockVertexBuffer();
+  return SUCCEEDED(result);
+}
+
+DWORD MeshResource::face_count(int level) const {
+  ID3DXMesh* mesh = level_mesh(level);
+  return mesh != nullptr ? mesh->GetNumFaces() : 0;
 }
 
 }  // namespace zelo

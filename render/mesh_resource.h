@@ -1,7 +1,9 @@
 // One .x mesh loaded for drawing: the mesh in the position + normal + one-UV layout, a material
-// and at most one texture per subset, drawn subset by subset with the caller's world matrix.
+// and at most one texture per subset, drawn subset by subset with the caller's world matrix,
+// whole or at a level of less detail.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,14 @@ class MeshResource {
   // E_FAIL when the mesh does not load (the object stays empty); otherwise the result of the
   // last texture load tried, or the loader's success when no subset names a texture.
   HRESULT load(IDirect3DDevice9* device, const std::string& path);
-  void draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const;
+  // One level per share of the faces (a share of 1 or more is the mesh itself), made with
+  // D3DXSimplifyMesh. A level that cannot be made is the mesh itself, so it is always drawn.
+  void build_levels(std::span<const float> shares);
+  // Level 0, or one that was not built, is the mesh as loaded.
+  void draw(IDirect3DDevice9* device, const D3DXMATRIX& world, int level = 0) const;
+  // The box round the positions of a level; false for an empty object.
+  bool bounds(D3DXVECTOR3* low, D3DXVECTOR3* high, int level = 0) const;
+  DWORD face_count(int level) const;
 
   DWORD material_count() const { return material_count_; }
   bool has_mesh() const { return static_cast<bool>(mesh_); }
@@ -32,11 +41,13 @@ class MeshResource {
 
  private:
   void convert_to_vertex_layout(IDirect3DDevice9* device);
+  ID3DXMesh* level_mesh(int level) const;
 
-  // Released in reverse: the textures, the adjacency, the mesh.
+  // Released in reverse: the levels, the textures, the adjacency, the mesh.
   ComPtr<ID3DXMesh> mesh_;
   ComPtr<ID3DXBuffer> adjacency_;
   std::vector<ComPtr<IDirect3DTexture9>> textures_;
+  std::vector<ComPtr<ID3DXMesh>> levels_;  // null where the mesh itself is drawn
   std::vector<D3DMATERIAL9> materials_;
   DWORD material_count_ = 0;
 };

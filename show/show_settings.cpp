@@ -13,6 +13,7 @@ std::string setting_text(const Settings& settings, std::string_view key) {
       {"windowed", std::to_string(settings.windowed)},
       {"rand", std::to_string(settings.rand)},
       {"mp3", settings.mp3},
+      {"lod", std::to_string(settings.lod)},
   };
   for (const auto& [name, value] : values) {
     if (name == key) return value;

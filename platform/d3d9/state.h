@@ -31,6 +31,7 @@ constexpr unsigned recorded_with_each_draw = dirty_world | dirty_texture | dirty
 
 struct DeviceState {
   D3DMATRIX world{}, view{}, projection{};
+  D3DVIEWPORT9 viewport{0, 0, 0, 0, 0.0f, 1.0f};
   std::array<DWORD, 256> render_states{};  // by D3DRENDERSTATETYPE
   DeviceTexture* texture = nullptr;
   DWORD fvf = 0;

@@ -171,6 +171,27 @@ HRESULT TrackedDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX
   return S_OK;
 }
 
+HRESULT TrackedDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+  if (matrix == nullptr) return D3DERR_INVALIDCALL;
+  switch (state) {
+    case D3DTS_WORLD: *matrix = state_.world; break;
+    case D3DTS_VIEW: *matrix = state_.view; break;
+    case D3DTS_PROJECTION: *matrix = state_.projection; break;
+    default: return D3DERR_INVALIDCALL;
+  }
+  return S_OK;
+}
+
+HRESULT TrackedDevice::GetViewport(D3DVIEWPORT9* viewport) {
+  if (viewport == nullptr) return D3DERR_INVALIDCALL;
+  *viewport = state_.viewport;
+  return S_OK;
+}
+
+void TrackedDevice::cover_back_buffer(UINT width, UINT height) {
+  state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
+}
+
 // Lighting is off in every scene and nothing reads a material back, so there is nothing to
 // keep: the show sets one for every mesh it draws.
 HRESULT TrackedDevice::SetMaterial(const D3DMATERIAL9* material) {

@@ -29,6 +29,8 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
   HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
   HRESULT SetMaterial(const D3DMATERIAL9* material) override;
   HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
   HRESULT SetFVF(DWORD fvf) override;
@@ -56,6 +58,8 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   void before_change(unsigned groups);
   bool in_scene() const { return in_scene_; }
   bool backend_ready() { return host_->backend().ready(); }
+  // As Direct3D does when a device is made or reset: the viewport covers the new back buffer.
+  void cover_back_buffer(UINT width, UINT height);
 
   DeviceState state_;
 

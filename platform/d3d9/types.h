@@ -112,6 +112,16 @@ struct D3DDISPLAYMODE {
   D3DFORMAT Format;
 };
 
+// The part of the render target drawn to, in pixels, and the depth range it maps to.
+struct D3DVIEWPORT9 {
+  DWORD X;
+  DWORD Y;
+  DWORD Width;
+  DWORD Height;
+  float MinZ;
+  float MaxZ;
+};
+
 struct D3DPRESENT_PARAMETERS {
   UINT BackBufferWidth;
   UINT BackBufferHeight;

@@ -2,6 +2,7 @@
 // out last, so an output may alias an input as D3DX allows.
 #include "platform/d3dx9/math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelo {
@@ -84,6 +85,22 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
   }
   *out = {r[0], r[1], r[2], r[3]};
   return out;
+}
+
+HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* first, DWORD count, DWORD stride,
+                               D3DXVECTOR3* low, D3DXVECTOR3* high) {
+  if (first == nullptr || count == 0 || low == nullptr || high == nullptr)
+    return D3DERR_INVALIDCALL;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(first);
+  D3DXVECTOR3 a = *first, b = *first;
+  for (DWORD i = 1; i < count; ++i) {
+    const auto* p = reinterpret_cast<const D3DXVECTOR3*>(bytes + std::size_t{i} * stride);
+    a = {std::min(a.x, p->x), std::min(a.y, p->y), std::min(a.z, p->z)};
+    b = {std::max(b.x, p->x), std::max(b.y, p->y), std::max(b.z, p->z)};
+  }
+  *low = a;
+  *high = b;
+  return S_OK;
 }
 
 }  // namespace zelo

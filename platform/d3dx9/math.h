@@ -106,4 +106,9 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect
 // (v.x, v.y, v.z, 1) * m, all four components kept.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 
+// The smallest box holding `count` positions, each `stride` bytes after the last. Refuses a
+// missing argument and, where D3DX would read a position that is not there, no positions.
+HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* first, DWORD count, DWORD stride,
+                               D3DXVECTOR3* low, D3DXVECTOR3* high);
+
 }  // namespace zelo

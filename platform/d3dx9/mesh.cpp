@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/d3d9/resources.h"
+#include "platform/d3dx9/simplify.h"
 #include "platform/d3dx9/x_file.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/file_names.h"
@@ -25,10 +27,7 @@ namespace {
 constexpr DWORD kSupportedFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 constexpr DWORD kNoNeighbour = 0xFFFFFFFFu;
 
-// Floats per vertex of a layout made of XYZ, NORMAL and TEX1, in that order.
-std::size_t floats_per_vertex(DWORD fvf) {
-  return 3 + ((fvf & D3DFVF_NORMAL) ? 3 : 0) + ((fvf & D3DFVF_TEX1) ? 2 : 0);
-}
+std::size_t floats_per_vertex(DWORD fvf) { return D3DXGetFVFVertexSize(fvf) / sizeof(float); }
 
 class Buffer final : public ID3DXBuffer {
  public:
@@ -143,9 +142,7 @@ class Mesh final : public ID3DXMesh {
         if ((fvf_ & fvf & D3DFVF_NORMAL) != 0) std::copy_n(in + 3, 3, out + 3);
         if ((fvf_ & fvf & D3DFVF_TEX1) != 0) std::copy_n(in_uv, 2, out_uv);
       }
-      std::vector<DWORD> indices(std::size_t{face_count_} * 3);
-      for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = index(i);
-      return create(device, options, fvf, std::move(vertices), indices, table_, clone);
+      return create(device, options, fvf, std::move(vertices), arrays().indices, table_, clone);
     } catch (const std::bad_alloc&) {
       return E_FAIL;
     }
@@ -172,6 +169,13 @@ class Mesh final : public ID3DXMesh {
     if (table != nullptr) std::copy(table_.begin(), table_.end(), table);
     *size = static_cast<DWORD>(table_.size());
     return S_OK;
+  }
+
+  IDirect3DDevice9* device() const { return device_; }
+  MeshArrays arrays() const {
+    MeshArrays out{fvf_, vertices_, std::vector<DWORD>(std::size_t{face_count_} * 3), table_};
+    for (std::size_t i = 0; i < out.indices.size(); ++i) out.indices[i] = index(i);
+    return out;
   }
 
  private:
@@ -461,6 +465,37 @@ HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* de
     return load(path, options, device, adjacency, materials, material_count, mesh);
   } catch (const std::exception&) {
     return E_FAIL;
+  }
+}
+
+UINT D3DXGetFVFVertexSize(DWORD fvf) {
+  return static_cast<UINT>(sizeof(float)) *
+         (3 + ((fvf & D3DFVF_NORMAL) ? 3 : 0) + ((fvf & D3DFVF_TEX1) ? 2 : 0));
+}
+
+HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD* adjacency, const D3DXATTRIBUTEWEIGHTS*,
+                         const float*, DWORD min_value, DWORD options,
+                         ID3DXMesh** simplified_mesh) {
+  if (simplified_mesh != nullptr) *simplified_mesh = nullptr;
+  auto* source = as_ours<Mesh>(mesh);
+  if (source == nullptr || adjacency == nullptr || simplified_mesh == nullptr ||
+      (options != D3DXMESHSIMP_VERTEX && options != D3DXMESHSIMP_FACE))
+    return D3DERR_INVALIDCALL;
+  try {
+    // Corners repeated per face are one vertex to the collapse, or no edge could be shared.
+    const MeshArrays whole = welded(source->arrays());
+    const std::size_t faces = whole.indices.size() / 3;
+    const std::size_t vertices = whole.vertices.size() / floats_per_vertex(whole.fvf);
+    // Faces and vertices of a closed surface fall in proportion.
+    const std::size_t target = options == D3DXMESHSIMP_FACE
+                                   ? min_value
+                                   : faces * min_value / std::max<std::size_t>(vertices, 1);
+    MeshArrays reduced = simplified(whole, target);
+    return Mesh::create(source->device(), source->GetOptions(), reduced.fvf,
+                        std::move(reduced.vertices), reduced.indices, std::move(reduced.table),
+                        simplified_mesh);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
 }
 

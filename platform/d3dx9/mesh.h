@@ -9,6 +9,10 @@ namespace zelo {
 constexpr DWORD D3DXMESH_32BIT = 0x001;
 constexpr DWORD D3DXMESH_VB_MANAGED = 0x020;
 
+// What D3DXSimplifyMesh's target counts.
+constexpr DWORD D3DXMESHSIMP_VERTEX = 0x1;
+constexpr DWORD D3DXMESHSIMP_FACE = 0x2;
+
 struct D3DXMATERIAL {
   D3DMATERIAL9 MatD3D;
   char* pTextureFilename;  // as written in the file; null when the subset has none
@@ -21,6 +25,21 @@ struct D3DXATTRIBUTERANGE {
   DWORD FaceCount;
   DWORD VertexStart;
   DWORD VertexCount;
+};
+
+// Bytes per vertex of a layout made of XYZ, NORMAL and TEX1.
+UINT D3DXGetFVFVertexSize(DWORD fvf);
+
+// How much each vertex component counts in a simplification.
+struct D3DXATTRIBUTEWEIGHTS {
+  float Position;
+  float Boundary;
+  float Normal;
+  float Diffuse;
+  float Specular;
+  float Texcoord[8];
+  float Tangent;
+  float Binormal;
 };
 
 class ID3DXBuffer {
@@ -70,5 +89,18 @@ HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* de
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effect_instances, DWORD* material_count,
                            ID3DXMesh** mesh);
+
+// A new mesh of about `min_value` faces or vertices (by `options`, one of D3DXMESHSIMP_*) made
+// by collapsing edges, as close to the source's shape as it can, in the source's layout and
+// options. Each subset is reduced on its own in proportion, its borders kept where they are, so
+// no face changes material and neighbouring subsets never part; texture seams and creases stay;
+// faces keep their winding. A target the mesh cannot reach is no failure: a subset that would
+// vanish stays whole. `adjacency` (three DWORDs per face) is required as in D3DX; the weights
+// are accepted and not used, the collapse weighs positions alone. D3DERR_INVALIDCALL for a
+// missing mesh, adjacency or output, or options that are not one target kind.
+HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD* adjacency,
+                         const D3DXATTRIBUTEWEIGHTS* attribute_weights,
+                         const float* vertex_weights, DWORD min_value, DWORD options,
+                         ID3DXMesh** simplified_mesh);
 
 }  // namespace zelo

@@ -1,6 +1,7 @@
 // The OpenGL device draws what Direct3D 9 would: clear colour, point-sampled textures, depth
 // order, counter-clockwise culling, screen-space blended quads. Checked by reading pixels back.
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -200,6 +201,10 @@ TEST_F(DeviceTest, RefusesWhatItCannotDo) {
 }
 
 TEST_F(DeviceTest, ResetResizesTheBackBufferAndKeepsTheRenderStates) {
+  D3DVIEWPORT9 viewport{};
+  ASSERT_EQ(device->GetViewport(&viewport), S_OK);
+  EXPECT_EQ(std::tie(viewport.X, viewport.Y, viewport.Width, viewport.Height),
+            std::make_tuple(0u, 0u, width, height));
   device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   D3DPRESENT_PARAMETERS parameters{};
   parameters.BackBufferWidth = 32;
@@ -216,6 +221,9 @@ TEST_F(DeviceTest, ResetResizesTheBackBufferAndKeepsTheRenderStates) {
   EXPECT_EQ(w, 32u);
   EXPECT_EQ(h, 16u);
   EXPECT_EQ(rgba.size(), 32u * 16u * 4u);
+  device->GetViewport(&viewport);
+  EXPECT_EQ(std::tie(viewport.Width, viewport.Height, viewport.MinZ, viewport.MaxZ),
+            std::make_tuple(32u, 16u, 0.0f, 1.0f));
 }
 
 // What Present left in the window: its own framebuffer, read on the device's context (an

@@ -96,14 +96,28 @@ TEST_F(NullDeviceTest, AnswersEveryCallAsTheGlDeviceDoes) {
          r.push_back(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
          return r;
        }},
-      {"matrices of the three kinds and no other",
+      {"matrices of the three kinds and no other, set and read back",
        [](IDirect3DDevice9* d) {
-         const D3DMATRIX m{};
-         return std::vector<HRESULT>{d->SetTransform(D3DTS_WORLD, &m),
-                                     d->SetTransform(D3DTS_VIEW, &m),
-                                     d->SetTransform(D3DTS_PROJECTION, &m),
-                                     d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &m),
-                                     d->SetTransform(D3DTS_WORLD, nullptr)};
+         D3DMATRIX m{};
+         std::vector<HRESULT> r{d->SetTransform(D3DTS_WORLD, &m),
+                                d->SetTransform(D3DTS_VIEW, &m),
+                                d->SetTransform(D3DTS_PROJECTION, &m),
+                                d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &m),
+                                d->SetTransform(D3DTS_WORLD, nullptr)};
+         float mark = 1.0f;
+         for (D3DTRANSFORMSTATETYPE kind : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) {
+           m.m[3][2] = mark++;
+           d->SetTransform(kind, &m);
+         }
+         for (D3DTRANSFORMSTATETYPE kind : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) {
+           D3DMATRIX read{};
+           r.push_back(d->GetTransform(kind, &read));
+           r.push_back(static_cast<HRESULT>(read.m[3][2]));
+         }
+         r.push_back(d->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &m));
+         r.push_back(d->GetTransform(D3DTS_VIEW, nullptr));
+         r.push_back(d->GetViewport(nullptr));
+         return r;
        }},
   };
   for (const auto& s : steps) {

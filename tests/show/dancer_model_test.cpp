@@ -1,5 +1,6 @@
 // The dancer model: part table from zelo.ini, which meshes load, the eighteen world matrices of
 // a figure with its shadow, motion slots and their fallbacks, and the looping frame.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "call_recorder.h"
 #include "character/dancer_model.h"
+#include "character/detail_level.h"
 #include "temp_dir.h"
 
 namespace zelo::test {
@@ -244,6 +246,66 @@ TEST_F(DancerModelTest, FrameCounterLoopsOverTheClip) {
     model.draw_figure(0, 0, 0, 0, 0, 0, 0, c.frame);
     EXPECT_FLOAT_EQ(body_lift(), c.shown) << "frame " << c.frame;
   }
+}
+
+// The shipped dancer, as the build generates it.
+class DancerLevelsTest : public ::testing::Test {
+ protected:
+  // The triangles one figure at (0, 0, z) sends, seen from 3 units in front of the origin.
+  UINT triangles_of_figure_at(const DancerModel& model, float z) {
+    const D3DXVECTOR3 eye(0, 1, -3), at(0, 1, 0), up(0, 1, 0);
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 640.0f / 480.0f, 0.5f, 5000.0f);
+    device.SetTransform(D3DTS_VIEW, &view);
+    device.SetTransform(D3DTS_PROJECTION, &projection);
+    log.calls.clear();
+    model.draw_figure(0, 0, z, 0, 0, 0, 0, 0);
+    UINT triangles = 0;
+    for (const RecordedCall& c : log.named("DrawIndexedPrimitive")) triangles += c.value;
+    return triangles;
+  }
+
+  CallRecorder log;
+  NullDevice device{&log};
+  const std::string shipped = std::string(ZELO_BUILD_DIR) + "/";
+};
+
+// Sizes are weighed against the whole figure's height, as they show on screen.
+TEST_F(DancerLevelsTest, EveryPartButTheFlagHasSimplerLevelsOfItsOwnSize) {
+  DancerModel model(&device, shipped);
+  const float figure = model.standing_height();
+  ASSERT_GT(figure, 1.0f);
+  for (int p = 0; p < part_count; ++p) {
+    const MeshResource& mesh = model.part_mesh(static_cast<PartId>(p));
+    D3DXVECTOR3 low, high;
+    ASSERT_TRUE(mesh.bounds(&low, &high)) << part_names[p];
+    for (int level = 1; level < static_cast<int>(detail_level_faces.size()); ++level) {
+      SCOPED_TRACE(std::string(part_names[p]) + " level " + std::to_string(level));
+      if (p == negi) {
+        EXPECT_EQ(mesh.face_count(level), mesh.face_count(0));
+        continue;
+      }
+      EXPECT_LT(mesh.face_count(level), mesh.face_count(level - 1));
+      D3DXVECTOR3 level_low, level_high;
+      ASSERT_TRUE(mesh.bounds(&level_low, &level_high, level));
+      for (float d : {level_low.x - low.x, level_low.y - low.y, level_low.z - low.z,
+                      high.x - level_high.x, high.y - level_high.y, high.z - level_high.z})
+        EXPECT_LT(std::fabs(d), 0.05f * figure);
+    }
+  }
+}
+
+TEST_F(DancerLevelsTest, FarFiguresSendFewerTrianglesUnlessLevelsAreOff) {
+  DancerModel model(&device, shipped);
+  const UINT near = triangles_of_figure_at(model, 0.0f);
+  const UINT far = triangles_of_figure_at(model, 200.0f);
+  EXPECT_LT(far, near / 3);
+  model.use_detail_levels(false);
+  EXPECT_EQ(triangles_of_figure_at(model, 200.0f), near);
+  // Behind the camera nothing is seen to be small: the device culls it, drawn whole.
+  model.use_detail_levels(true);
+  EXPECT_EQ(triangles_of_figure_at(model, -50.0f), near);
 }
 
 }  // namespace

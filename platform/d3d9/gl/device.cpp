@@ -64,6 +64,7 @@ DWORD GlDevice::Release() {
 }
 
 void GlDevice::make_back_buffer() {
+  cover_back_buffer(parameters_.BackBufferWidth, parameters_.BackBufferHeight);
   if (colour_buffer_ == 0) glGenRenderbuffers(1, &colour_buffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer_);
   glRenderbufferStorage(GL_RENDERBUFFER, colour_format(parameters_.BackBufferFormat),

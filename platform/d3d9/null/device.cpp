@@ -43,7 +43,9 @@ NullDevice::NullDevice(std::shared_ptr<int> live_resources, DeviceCallLog* log,
                        UINT texture_row_padding)
     : TrackedDevice(std::make_unique<NullResources>(live_resources, texture_row_padding)),
       live_resources_(std::move(live_resources)),
-      log_(log) {}
+      log_(log) {
+  cover_back_buffer(640, 480);  // a windowed show's back buffer, until a Reset says otherwise
+}
 
 NullDevice::~NullDevice() = default;
 
@@ -199,7 +201,9 @@ HRESULT NullDevice::Present(const RECT*, const RECT*, HWND window, const void*) 
 HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   const HRESULT logged = note([&] { return DeviceCall{.name = "Reset", .object = parameters}; });
   if (FAILED(logged)) return logged;
-  return parameters == nullptr || in_scene() ? D3DERR_INVALIDCALL : S_OK;
+  if (parameters == nullptr || in_scene()) return D3DERR_INVALIDCALL;
+  cover_back_buffer(parameters->BackBufferWidth, parameters->BackBufferHeight);
+  return S_OK;
 }
 
 HRESULT NullDevice::read_back_buffer(UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
