@@ -19,10 +19,11 @@ struct MeshArrays {
 // Identical vertices (every float the same) merged into one; faces and subsets as they were.
 MeshArrays welded(const MeshArrays& mesh);
 
-// About `target_faces` faces in all, each subset reduced in proportion to its share. Edges a
-// subset does not share with itself (its borders) stay where they are; so do texture seams and
-// creases, where a position carries two vertices; faces keep their winding. A subset that cannot
-// be reduced without vanishing stays whole. Unused vertices are dropped.
+// About `target_faces` faces in all, each subset, and each piece of it that shares no position
+// with the rest, reduced in proportion to its share. Edges a subset does not share with itself
+// (its borders) stay where they are; faces keep their winding; every corner is one of the
+// mesh's own vertices, taken from the same side of a texture seam or crease as its face's other
+// corners. A piece keeps four faces at least, or stays whole. Unused vertices are dropped.
 MeshArrays simplified(const MeshArrays& mesh, std::size_t target_faces);
 
 }  // namespace zelo

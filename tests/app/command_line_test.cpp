@@ -96,6 +96,8 @@ TEST(CommandLine, MalformedOptionsAreReportedNotGuessed) {
       {{"--eye-sec"}, "--eye-sec needs a whole number"},
       {{"--mp3", ""}, "--mp3 needs a music file"},
       {{"--mute", "--fps"}, "--fps needs a frame rate"},
+      {{"--lod", "2"}, "--lod needs 0 or 1"},
+      {{"--lod", "01"}, "--lod needs 0 or 1"},
   };
   for (const Case& c : cases) {
     const std::string error = parse(c.args).error;
@@ -113,20 +115,21 @@ TEST(CommandLine, SettingsGivenForOneRunReplaceOnlyTheirOwnKey) {
   stored.windowed = 0;
   stored.rand = 5;
   stored.mp3 = "stored.mp3";
+  stored.lod = 1;
 
   const auto values = [](const Settings& s) {
-    return std::tuple(s.max, s.sec, s.eye_sec, s.windowed, s.rand, s.mp3);
+    return std::tuple(s.max, s.sec, s.eye_sec, s.windowed, s.rand, s.mp3, s.lod);
   };
   EXPECT_EQ(values(with_overrides(stored, parse({"/s", "--mute"}).overrides)), values(stored));
 
   const LaunchOptions o = parse({"--max", "200", "--sec", "0", "--eye-sec", "4294967295",
                                  "--schedule", "--windowed", "--mp3", "/music/a b.ogg", "--mute",
-                                 "--root", "/s"});
+                                 "--lod", "0", "--root", "/s"});
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.saver_command, "/s");
   EXPECT_EQ(values(with_overrides(stored, o.overrides)),
-            std::tuple(200u, 0u, 4294967295u, 1u, 0u, std::string("/music/a b.ogg")));
+            std::tuple(200u, 0u, 4294967295u, 1u, 0u, std::string("/music/a b.ogg"), 0u));
 
   // Given twice, as a daemon adding its own arguments to the user's may: the last one holds.
   EXPECT_EQ(with_overrides(stored, parse({"--random", "--schedule"}).overrides).rand, 0u);

@@ -275,7 +275,8 @@ TEST_F(DataCheckProgram, ExitCodeSaysWhetherTheShowCanStart) {
       "[ss] eye_sec = 100 (zelo.ini)\n"
       "[ss] windowed = 1 (zelo.ini)\n"
       "[ss] rand = 0 (zelo.ini)\n"
-      "[ss] mp3 = music.wav (zelo.ini)\n";
+      "[ss] mp3 = music.wav (zelo.ini)\n"
+      "[ss] lod = 1 (default)\n";
   const ProgramResult intact = run_zelo({"--check", "--dir", data()});
   EXPECT_EQ(intact.exit_code, 0) << intact.out << intact.err;
   ASSERT_TRUE(intact.out.starts_with(

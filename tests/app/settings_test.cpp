@@ -16,8 +16,8 @@ TEST(Settings, ReadsEachKeyOrItsStartUpDefault) {
     Settings expected;
   } cases[] = {
       {"no file", "", {50, 30, 100, 0, 0, "Orvaskendal_zelo.mp3"}},
-      {"all keys", "[ss]\nsec=3\nmax=20\neye_sec=250\nwindowed=1\nrand=1\nmp3=song.ogg\n",
-       {20, 3, 250, 1, 1, "song.ogg"}},
+      {"all keys", "[ss]\nsec=3\nmax=20\neye_sec=250\nwindowed=1\nrand=1\nmp3=song.ogg\nlod=0\n",
+       {20, 3, 250, 1, 1, "song.ogg", 0}},
       {"odd spacing, case and CRLF", "; mine\r\n[SS]\r\n  Max = 7 \r\n\r\nWINDOWED= 2\r\n",
        {7, 30, 100, 2, 0, "Orvaskendal_zelo.mp3"}},
       {"other sections only", "[mob]\nmax=9\n[ss_x]\nsec=1\n", {50, 30, 100, 0, 0, "Orvaskendal_zelo.mp3"}},
@@ -36,6 +36,7 @@ TEST(Settings, ReadsEachKeyOrItsStartUpDefault) {
     EXPECT_EQ(s.windowed, c.expected.windowed) << c.what;
     EXPECT_EQ(s.rand, c.expected.rand) << c.what;
     EXPECT_EQ(s.mp3, c.expected.mp3) << c.what;
+    EXPECT_EQ(s.lod, c.expected.lod) << c.what;
   }
 }
 

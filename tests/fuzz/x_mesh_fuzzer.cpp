@@ -1,6 +1,7 @@
 // Fuzz target: a fuzzed .x file (text, binary or compressed) loaded as the show loads a mesh.
 // Any bytes give a mesh whose indices, subsets, materials and adjacency all hold, or a clean
-// refusal with every output empty; the reader and the loader agree on which.
+// refusal with every output empty; the reader and the loader agree on which. What loads also
+// simplifies.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +85,19 @@ void check_clone(ID3DXMesh* mesh, NullDevice& device) {
   clone->Release();
 }
 
+// Far levels of detail are made from whatever loaded: a quarter of the faces, or all of them
+// where a piece cannot lose any, and the result holds as a loaded mesh does.
+void check_simplified(ID3DXMesh* mesh, ID3DXBuffer* adjacency, DWORD material_count) {
+  const auto* neighbours = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  ID3DXMesh* reduced = nullptr;
+  fuzz_check(SUCCEEDED(D3DXSimplifyMesh(mesh, neighbours, nullptr, nullptr,
+                                        mesh->GetNumFaces() / 4, D3DXMESHSIMP_FACE, &reduced)),
+             "every loaded mesh simplifies");
+  fuzz_check(reduced->GetNumFaces() <= mesh->GetNumFaces(), "simplifying adds no face");
+  check_indices_and_subsets(reduced, material_count);
+  reduced->Release();
+}
+
 }  // namespace
 }  // namespace zelo::test
 
@@ -114,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_materials(materials, count);
       check_adjacency(adjacency, mesh->GetNumFaces());
       check_clone(mesh, device);
+      check_simplified(mesh, adjacency, count);
       mesh->Release();
       adjacency->Release();
       materials->Release();

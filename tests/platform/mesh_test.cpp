@@ -8,6 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <set>
+#include <cfloat>
+#include <cmath>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -449,6 +453,102 @@ TEST_F(MeshTest, TruncatedFileFailsWithEveryOutputEmpty) {
   const std::string triangle((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
   expect_refused(dir.write("truncated.x", triangle.substr(0, triangle.find("0.25"))));
+}
+
+// Real meshes from other people's exporters, asked for a quarter of their faces: fewer faces, the
+// same subsets, the same size, and nothing but the source's own vertices.
+TEST_F(MeshTest, SimplifyingPublicMeshesKeepsSubsetsSizeAndVertices) {
+  const struct {
+    const char* file;
+    bool reducible;  // the sky box is six quads, each its own subset of two faces
+  } cases[] = {{"BCN_Epileptic.X", true}, {"fromtruespace_bin32.x", true},
+               {"islandtop_opt.x", true}, {"skysphere.x", true}, {"lobby_skybox.x", false}};
+  for (const auto& [file, reducible] : cases) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(load(std::string(ZELO_TEST_DATA) + "/x_corpus/" + file), S_OK);
+    ID3DXMesh* reduced = nullptr;
+    const DWORD faces = mesh->GetNumFaces();
+    ASSERT_EQ(D3DXSimplifyMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()),
+                               nullptr, nullptr, faces / 4, D3DXMESHSIMP_FACE, &reduced),
+              S_OK);
+    EXPECT_EQ(reduced->GetFVF(), mesh->GetFVF());
+    EXPECT_LE(reduced->GetNumFaces(), reducible ? faces / 4 + faces / 20 : faces);
+
+    const auto corners = [](ID3DXMesh* m) {
+      std::set<std::array<float, 8>> all;
+      for (DWORD i : indices_of(m)) {
+        const Corner c = vertex_of(m, i);
+        all.insert({c.position.x, c.position.y, c.position.z, c.normal.x, c.normal.y,
+                    c.normal.z, c.u, c.v});
+      }
+      return all;
+    };
+    const std::set<std::array<float, 8>> before = corners(mesh), after = corners(reduced);
+    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+    const auto box = [](const std::set<std::array<float, 8>>& all) {
+      std::array<float, 6> b{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (const auto& c : all) {
+        for (int a = 0; a < 3; ++a)
+          b[a] = std::min(b[a], c[a]), b[a + 3] = std::max(b[a + 3], c[a]);
+      }
+      return b;
+    };
+    const std::array<float, 6> box_before = box(before), box_after = box(after);
+    const float diagonal =
+        std::hypot(box_before[3] - box_before[0], box_before[4] - box_before[1],
+                   box_before[5] - box_before[2]);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box_after[i], box_before[i], 0.05f * diagonal) << i;
+
+    DWORD subsets = 0, reduced_subsets = 0;
+    mesh->GetAttributeTable(nullptr, &subsets);
+    reduced->GetAttributeTable(nullptr, &reduced_subsets);
+    std::vector<D3DXATTRIBUTERANGE> table(subsets), reduced_table(reduced_subsets);
+    mesh->GetAttributeTable(table.data(), &subsets);
+    reduced->GetAttributeTable(reduced_table.data(), &reduced_subsets);
+    ASSERT_EQ(reduced_subsets, subsets);
+    for (DWORD i = 0; i < subsets; ++i) {
+      EXPECT_EQ(reduced_table[i].AttribId, table[i].AttribId);
+      EXPECT_GE(reduced_table[i].FaceCount, 1u);
+    }
+    reduced->Release();
+    mesh->Release(), mesh = nullptr;
+    adjacency->Release(), adjacency = nullptr;
+    materials->Release(), materials = nullptr;
+  }
+}
+
+TEST_F(MeshTest, SimplifyRefusesWhatIsMissingAndKeepsWhatCannotBeReduced) {
+  ASSERT_EQ(load(ZELO_MESH_DATA("triangle.x")), S_OK);
+  const auto* neighbours = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  ID3DXMesh* out = reinterpret_cast<ID3DXMesh*>(this);  // must come back null
+  const struct {
+    const char* what;
+    ID3DXMesh* source;
+    const DWORD* adjacency;
+    DWORD options;
+  } refused[] = {
+      {"no mesh", nullptr, neighbours, D3DXMESHSIMP_FACE},
+      {"no adjacency", mesh, nullptr, D3DXMESHSIMP_FACE},
+      {"no target kind", mesh, neighbours, 0},
+      {"both target kinds", mesh, neighbours, D3DXMESHSIMP_FACE | D3DXMESHSIMP_VERTEX},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(D3DXSimplifyMesh(r.source, r.adjacency, nullptr, nullptr, 1, r.options, &out),
+              D3DERR_INVALIDCALL)
+        << r.what;
+    EXPECT_EQ(out, nullptr) << r.what;
+  }
+  EXPECT_EQ(D3DXSimplifyMesh(mesh, neighbours, nullptr, nullptr, 1, D3DXMESHSIMP_FACE, nullptr),
+            D3DERR_INVALIDCALL);
+
+  // One triangle asked for none is still the triangle: the target is a wish, not a bound.
+  for (DWORD options : {D3DXMESHSIMP_FACE, D3DXMESHSIMP_VERTEX}) {
+    ASSERT_EQ(D3DXSimplifyMesh(mesh, neighbours, nullptr, nullptr, 0, options, &out), S_OK);
+    EXPECT_EQ(indices_of(out).size(), 3u);
+    EXPECT_EQ(vertex_of(out, indices_of(out)[1]).position.x,
+              vertex_of(mesh, indices_of(mesh)[1]).position.x);
+    out->Release();
+  }
 }
 
 }  // namespace
