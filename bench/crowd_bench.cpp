@@ -1,7 +1,11 @@
 // The crowd benchmark: every formation on the shipped show data, headless at 640 x 480 on a
 // virtual clock, drawn one GL call per draw and batched in the same run. Prints frames per
 // second, the median milliseconds per frame, draws per frame, the split of a frame's time and
-// the allocations of steady frames, and last the scene 0 crowd 50 comparison.
+// the allocations of steady frames, and the two compared at scene 0 crowd 50. Last, formation 0
+// at crowds 50 and 200 drawn at full detail and with levels of detail, in turns at the same
+// moments (medians of 7 and 5 frames): their times, the share of pixels that differ by more
+// than 16/255 between the two, and at crowd 50 the floor, the same triangles as the full
+// frame drawn by a minimal program (crowd_floor.h), timed as the device's frames are.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/crowd_floor.h"
 #include "platform/d3d9/null/device.h"
+#include "platform/d3dx9/png_file.h"
 #include "platform/mm/clock.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/offscreen_window.h"
@@ -32,6 +38,12 @@ void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
+}
+// What the library takes without exceptions (a stable sort's buffer) must come from the same
+// heap as what it frees; the sanitizers' own version would not.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -77,6 +89,30 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// What full detail and levels of detail measured for one crowd, medians over its frames; the
+// floor is timed when asked for.
+struct Comparison {
+  double floor_ms = 0, full_ms = 0, lod_ms = 0;
+  double pixels_off = 0;  // percent
+  double floor_triangles = 0, full_triangles = 0, lod_triangles = 0;
+};
+
+// The share of pixels, in percent, of which some channel differs by more than 16 of 255.
+double percent_pixels_off(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  const std::size_t pixels = std::min(a.size(), b.size()) / 4;
+  if (pixels == 0) return 100.0;
+  std::size_t off = 0;
+  for (std::size_t p = 0; p < pixels * 4; p += 4) {
+    for (std::size_t c = p; c < p + 4; ++c) {
+      if (std::abs(int{a[c]} - int{b[c]}) > 16) {
+        ++off;
+        break;
+      }
+    }
+  }
+  return 100.0 * static_cast<double>(off) / static_cast<double>(pixels);
+}
+
 class Bench {
  public:
   explicit Bench(const std::string& exe_dir)
@@ -86,9 +122,12 @@ class Bench {
     if (device_ == nullptr) return;
     fs::current_path(exe_dir);  // texture names resolve against the current directory
     gl_show_ = load_drawn_assets(device_, exe_dir);
+    lod_show_ = load_drawn_assets(device_, exe_dir);
     null_show_ = load_drawn_assets(&null_device_, exe_dir);
+    captured_show_ = load_drawn_assets(&capture_device_, exe_dir);
     font_ = create_status_font(device_).font;
-    for (ShowState* state : {&null_state_, &gl_state_}) {
+    for (ShowState* state :
+         {&null_state_, &gl_state_, &full_state_, &lod_state_, &captured_state_}) {
       std::string problem;  // ready() tells
       read_show_tables(exe_dir, *state, &problem);
     }
@@ -111,8 +150,7 @@ class Bench {
       const double a = thread_cpu_ms();
       tick(c, k, *null_show_, null_state_);
       const double b = thread_cpu_ms();
-      device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
-      device_->BeginScene();
+      begin_frame();
       const auto c0 = Clock::now();
       const double c0_cpu = thread_cpu_ms();
       tick(c, k, *gl_show_, gl_state_);
@@ -139,6 +177,64 @@ class Bench {
     return t;
   }
 
+  // Full detail and levels of detail, frame by frame at the same moments and in turns, so that
+  // a busy machine slows both alike; with the floor beneath full detail when `with_floor`.
+  // `png_dir`, when not empty, receives the first timed frame of both.
+  Comparison compare(const Case& c, int frames, bool with_floor, const std::string& png_dir) {
+    set_draw_submission(device_, DrawSubmission::batched);
+    gl_show_->dancer_model.use_detail_levels(false);
+    captured_show_->dancer_model.use_detail_levels(false);
+    lod_show_->dancer_model.use_detail_levels(true);
+    for (ShowState* state : {&full_state_, &lod_state_, &captured_state_}) start_show(*state);
+    std::vector<double> floor, full, lod, off, floor_triangles, full_triangles, lod_triangles;
+    std::vector<std::uint8_t> full_pixels, lod_pixels;
+    const std::string prefix =
+        png_dir + "/scene" + std::to_string(c.scene) + "_crowd" + std::to_string(c.crowd) + "_";
+    for (int k = -1; k < frames; ++k) {  // the first builds the patterns
+      const bool save = !png_dir.empty() && k == 0;
+      const auto full_frame = [&] {
+        full.push_back(timed_frame(c, k, *gl_show_, full_state_, &full_triangles));
+        full_pixels = pixels_;
+        if (save) save_back_buffer_png(device_, prefix + "full.png");
+      };
+      const auto lod_frame = [&] {
+        lod.push_back(timed_frame(c, k, *lod_show_, lod_state_, &lod_triangles));
+        lod_pixels = pixels_;
+        if (save) save_back_buffer_png(device_, prefix + "lod.png");
+      };
+      if (k % 2 == 0) {
+        full_frame();
+        lod_frame();
+      } else {
+        lod_frame();
+        full_frame();
+      }
+      off.push_back(percent_pixels_off(full_pixels, lod_pixels));
+      if (with_floor) {
+        const CrowdFloor::Frame drawn = floor_.draw(captured(c, k));
+        floor.push_back(drawn.ms);
+        floor_triangles.push_back(static_cast<double>(drawn.triangles));
+      }
+      if (k < 0) {
+        for (auto* v :
+             {&floor, &full, &lod, &off, &floor_triangles, &full_triangles, &lod_triangles})
+          v->clear();
+      }
+    }
+    Comparison result{.full_ms = median(full),
+                      .lod_ms = median(lod),
+                      .pixels_off = median(off),
+                      .full_triangles = median(full_triangles),
+                      .lod_triangles = median(lod_triangles)};
+    if (with_floor) {
+      result.floor_ms = median(floor);
+      result.floor_triangles = median(floor_triangles);
+    }
+    return result;
+  }
+
+  bool floor_ready() const { return floor_.ready(); }
+
  private:
   // Every path and case replays the same clock from the same start.
   static DWORD frame_time(int k) { return 20000u + static_cast<DWORD>(k + 10) * 33u; }
@@ -147,6 +243,34 @@ class Bench {
     set_virtual_time(frame_time(-10));
     set_start_values(state);
     place_camera_on_first_key(state);
+  }
+
+  void begin_frame() {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    device_->BeginScene();
+  }
+
+  // A whole frame on the GL device, BeginScene to the pixels read back and presented, in
+  // milliseconds; adds the triangles that reached GL to `triangles`.
+  double timed_frame(const Case& c, int k, const ShowAssets& show, ShowState& state,
+                     std::vector<double>* triangles) {
+    begin_frame();
+    const auto start = Clock::now();
+    tick(c, k, show, state);
+    finish_frame();
+    const double ms = ms_between(start, Clock::now());
+    DrawCounts counts;
+    get_draw_counts(device_, &counts);
+    triangles->push_back(static_cast<double>(counts.triangles));
+    return ms;
+  }
+
+  // The scene of that moment at full detail, as the device without GL was asked to draw it.
+  const SceneCapture& captured(const Case& c, int k) {
+    capture_device_.BeginScene();
+    tick(c, k, *captured_show_, captured_state_);
+    capture_device_.EndScene();
+    return capture_;
   }
 
   // One frame of show code: the director's tick, then the case's formation, dance 2, from a
@@ -182,13 +306,19 @@ class Bench {
   }
 
   OffscreenWindow window_;
+  // Made before the device, whose context is then the current one while the show loads.
+  CrowdFloor floor_{width, height};
   RenderDevice render_device_;
   IDirect3DDevice9* device_;
   NullDevice null_device_;  // the show code timed alone, on the device model without GL
-  std::unique_ptr<ShowAssets> gl_show_, null_show_;
+  SceneCapture capture_;
+  NullDevice capture_device_{&capture_};  // what the floor draws
+  // Full detail draws with gl_show_, levels of detail with lod_show_: neither disturbs what the
+  // other keeps from frame to frame.
+  std::unique_ptr<ShowAssets> gl_show_, lod_show_, null_show_, captured_show_;
   ComPtr<ID3DXFont> font_;
   Settings settings_;
-  ShowState null_state_, gl_state_;
+  ShowState null_state_, gl_state_, full_state_, lod_state_, captured_state_;
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -212,10 +342,29 @@ void print_row(const Case& c, const char* path, const Timing& t) {
               t.steady_allocations);
 }
 
-int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only) {
+// The closing lines: the floor, full detail and levels of detail at crowds 50 and 200.
+void print_comparisons(Bench& bench, const std::string& png_dir) {
+  const Comparison c50 = bench.compare({0, 50}, 7, true, png_dir);
+  const Comparison c200 = bench.compare({0, 200}, 5, false, png_dir);
+  std::printf("\ntriangles per frame (medians; the device's count of what reached GL, its status\n"
+              "line included; the floor's of its own draws): crowd 50 floor %.0f, full %.0f,\n"
+              "lod %.0f; crowd 200 full %.0f, lod %.0f\n",
+              c50.floor_triangles, c50.full_triangles, c50.lod_triangles, c200.full_triangles,
+              c200.lod_triangles);
+  std::printf("scene0 crowd50: floor %.2f ms/frame, full %.2f ms/frame, lod %.2f ms/frame, "
+              "full/floor %.2f, speed-up %.2f, pixels off %.1f%%\n",
+              c50.floor_ms, c50.full_ms, c50.lod_ms, c50.full_ms / c50.floor_ms,
+              c50.full_ms / c50.lod_ms, c50.pixels_off);
+  std::printf("scene0 crowd200: full %.2f ms/frame, lod %.2f ms/frame, speed-up %.2f, "
+              "pixels off %.1f%%\n",
+              c200.full_ms, c200.lod_ms, c200.full_ms / c200.lod_ms, c200.pixels_off);
+}
+
+int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only,
+                  const std::string& png_dir) {
   Bench bench(exe_dir);
-  if (!bench.ready()) {
-    std::fprintf(stderr, "crowd_bench: no GL device or status font\n");
+  if (!bench.ready() || !bench.floor_ready()) {
+    std::fprintf(stderr, "crowd_bench: no GL device, status font or floor context\n");
     return 1;
   }
   std::vector<Case> cases;
@@ -253,18 +402,30 @@ int run_benchmark(const std::string& exe_dir, const std::vector<Case>& only) {
     std::printf("scene0 crowd50: immediate %.2f ms/frame, batched %.2f ms/frame, ratio %.2f\n",
                 immediate_50, batched_50, immediate_50 / batched_50);
   }
+  std::fflush(stdout);
+  print_comparisons(bench, png_dir);
   return 0;
 }
 
 }  // namespace
 }  // namespace zelo
 
-// crowd_bench [DIR [SCENE CROWD]]: the show data lies in the build directory, where the build
-// writes it, unless DIR names another; SCENE and CROWD time that one case alone.
+// crowd_bench [--png OUT] [DIR [SCENE CROWD]]: the show data lies in the build directory, where
+// the build writes it, unless DIR names another; SCENE and CROWD time that one case alone in the
+// table. The closing comparison always runs; --png writes its first full and lod frames of each
+// crowd into the directory OUT.
 int main(int argc, char** argv) {
-  std::string dir = argc > 1 ? argv[1] : ZELO_BUILD_DIR;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string png_dir;
+  if (args.size() >= 2 && args[0] == "--png") {
+    png_dir = std::filesystem::absolute(args[1]).string();
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  std::string dir = !args.empty() ? args[0] : ZELO_BUILD_DIR;
   if (dir.empty() || dir.back() != '/') dir += '/';
   std::vector<zelo::Case> only;
-  if (argc > 3) only.push_back({std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3]))});
-  return zelo::run_benchmark(std::filesystem::absolute(dir).string(), only);
+  if (args.size() > 2) {
+    only.push_back({std::atoi(args[1].c_str()), static_cast<unsigned>(std::atoi(args[2].c_str()))});
+  }
+  return zelo::run_benchmark(std::filesystem::absolute(dir).string(), only, png_dir);
 }

@@ -147,6 +147,7 @@ HRESULT set_draw_submission(IDirect3DDevice9* device, DrawSubmission submission)
 struct DrawCounts {
   UINT draws = 0;          // DrawIndexedPrimitive and DrawPrimitiveUP calls accepted
   UINT gl_draw_calls = 0;  // GL draw calls made for them
+  std::uint64_t triangles = 0;  // triangles in those GL draw calls
 };
 HRESULT get_draw_counts(IDirect3DDevice9* device, DrawCounts* counts);
 

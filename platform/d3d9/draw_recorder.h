@@ -42,6 +42,12 @@ struct DrawKind {
   ComPtr<DeviceTexture> texture;  // the first known texture with the same texels; null for none
 };
 
+// What submitting the recorded draws sent to the backend.
+struct SubmittedDraws {
+  unsigned calls = 0;
+  std::uint64_t triangles = 0;
+};
+
 // `repeats` copies of the `period` draws that start at `first`.
 struct DrawRun {
   std::size_t first = 0;

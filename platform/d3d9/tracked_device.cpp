@@ -309,6 +309,7 @@ HRESULT TrackedDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vert
   }
   draw_indexed_now(base_vertex, start_index, primitive_count);
   ++counts_.gl_draw_calls;
+  counts_.triangles += primitive_count;
   return S_OK;
 }
 
@@ -328,7 +329,9 @@ bool TrackedDevice::record_draw(INT base_vertex, UINT start_index, UINT primitiv
 
 void TrackedDevice::submit_recorded() {
   if (recorder_.empty() || !backend_ready()) return;
-  counts_.gl_draw_calls += submit(recorder_);
+  const SubmittedDraws submitted = submit(recorder_);
+  counts_.gl_draw_calls += submitted.calls;
+  counts_.triangles += submitted.triangles;
   recorder_.clear();
   if (recorder_.too_many_kinds()) recorder_.forget_kinds();
   state_.dirty = dirty_all;
@@ -343,6 +346,7 @@ HRESULT TrackedDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_cou
   if (primitive_count == 0) return S_OK;
   ++counts_.draws;
   ++counts_.gl_draw_calls;
+  counts_.triangles += primitive_count;
   before_change(dirty_recorded);
   draw_user_now(primitive_count, vertices, stride);
   return S_OK;

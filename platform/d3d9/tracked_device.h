@@ -78,8 +78,8 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   // The render target or the depth surface changed: draw into the new pair from now on.
   virtual void attachments_changed() = 0;
   virtual HRESULT begin_scene() = 0;
-  // Draws everything recorded under the state it was recorded with; the backend draw calls made.
-  virtual unsigned submit(const DrawRecorder& recorder) = 0;
+  // Draws everything recorded under the state it was recorded with; what reached the backend.
+  virtual SubmittedDraws submit(const DrawRecorder& recorder) = 0;
   virtual void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) = 0;
   virtual void draw_user_now(UINT primitive_count, const void* vertices, UINT stride) = 0;
 

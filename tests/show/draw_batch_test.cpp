@@ -96,6 +96,12 @@ class RecordedStateTest : public GlDeviceTest {
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, which * 6, 2);
   }
 
+  static D3DMATRIX identity_matrix() {
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+  }
+
   static constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX1;
   IDirect3DVertexBuffer9* vb = nullptr;
   IDirect3DIndexBuffer9* ib = nullptr;
@@ -139,8 +145,7 @@ TEST_F(RecordedStateTest, DrawsBeforeAChangeKeepTheStateAndTexelsTheyWereDrawnWi
 
 // Setting what is already set must not cut a batch; a real change must.
 TEST_F(RecordedStateTest, OnlyAChangeThatChangesSomethingSubmitsTheDrawsBeforeIt) {
-  D3DMATRIX identity{};
-  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  const D3DMATRIX identity = identity_matrix();
   D3DMATRIX moved = identity;
   moved.m[3][0] = 0.01f;
   struct Case {
@@ -168,6 +173,32 @@ TEST_F(RecordedStateTest, OnlyAChangeThatChangesSomethingSubmitsTheDrawsBeforeIt
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     device->SetTransform(D3DTS_VIEW, &identity);
   }
+}
+
+// The counts tell the triangles that reached GL: a batched instance wholly outside the view is
+// left out, a draw made at once is not.
+TEST_F(RecordedStateTest, TrianglesCountedAreThoseThatReachGl) {
+  const D3DMATRIX identity = identity_matrix();
+  D3DMATRIX far_right = identity;
+  far_right.m[3][0] = 10.0f;
+  struct Case {
+    DrawSubmission submission;
+    std::uint64_t triangles;
+  } const cases[] = {{DrawSubmission::immediate, 4}, {DrawSubmission::batched, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.submission == DrawSubmission::batched ? "batched" : "immediate");
+    ASSERT_EQ(set_draw_submission(device, c.submission), S_OK);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    draw_square(0);
+    device->SetTransform(D3DTS_WORLD, &far_right);
+    draw_square(0);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    DrawCounts counts;
+    ASSERT_EQ(get_draw_counts(device, &counts), S_OK);
+    EXPECT_EQ(counts.triangles, c.triangles);
+  }
+  device->SetTransform(D3DTS_WORLD, &identity);
 }
 
 // Making and filling a texture binds it in GL; the texture the device draws with stays bound in

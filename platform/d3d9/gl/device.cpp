@@ -189,12 +189,12 @@ void GlDevice::bind_vertex_layout(DWORD fvf, GLuint buffer, std::uintptr_t offse
               static_cast<float>(state_.target->height()));
 }
 
-unsigned GlDevice::submit(const DrawRecorder& recorder) {
+SubmittedDraws GlDevice::submit(const DrawRecorder& recorder) {
   apply_state();
-  const unsigned calls =
+  const SubmittedDraws submitted =
       submitter_->submit(recorder, state_.view, state_.projection, rows_down());
   glUseProgram(program_.program);
-  return calls;
+  return submitted;
 }
 
 void GlDevice::draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) {

@@ -5,11 +5,11 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "platform/d3d9/resources.h"
+#include "platform/d3d9/view_volume.h"
 
 namespace zelo {
 
@@ -70,43 +70,6 @@ IndexedCorners indexed(const std::vector<BatchVertex>& corners) {
   return out;
 }
 
-D3DMATRIX product(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-  return r;
-}
-
-bool affine(const D3DMATRIX& m) {
-  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
-}
-
-// The smallest sphere about the box of the vertices, with a little to spare for rounding.
-template <class Sphere>
-Sphere bounding_sphere(std::span<const BatchVertex> vertices) {
-  float low[3] = {vertices[0].x, vertices[0].y, vertices[0].z};
-  float high[3] = {low[0], low[1], low[2]};
-  for (const BatchVertex& v : vertices) {
-    const float p[3] = {v.x, v.y, v.z};
-    for (int i = 0; i < 3; ++i) {
-      low[i] = std::min(low[i], p[i]);
-      high[i] = std::max(high[i], p[i]);
-    }
-  }
-  Sphere s;
-  s.x = (low[0] + high[0]) / 2;
-  s.y = (low[1] + high[1]) / 2;
-  s.z = (low[2] + high[2]) / 2;
-  float most = 0;
-  for (const BatchVertex& v : vertices) {
-    const float dx = v.x - s.x, dy = v.y - s.y, dz = v.z - s.z;
-    most = std::max(most, dx * dx + dy * dy + dz * dz);
-  }
-  s.radius = std::sqrt(most) * 1.001f + 1e-4f;
-  return s;
-}
-
 }  // namespace
 
 InstancedSubmitter::InstancedSubmitter(BatchedProgram program) : program_(program) {
@@ -142,13 +105,13 @@ void InstancedSubmitter::forget_patterns() {
   patterns_.clear();
 }
 
-unsigned InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRIX& view,
-                                    const D3DMATRIX& projection, float rows_down) {
+SubmittedDraws InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRIX& view,
+                                          const D3DMATRIX& projection, float rows_down) {
   if (recorder.generation() != generation_ || patterns_.size() > max_patterns) {
     forget_patterns();
     generation_ = recorder.generation();
   }
-  set_view_volume(view, projection);
+  view_volume_ = ViewVolume(view, projection);
   const std::span<const std::uint32_t> kinds = recorder.kinds();
   const std::span<const D3DMATRIX> worlds = recorder.worlds();
   find_runs(kinds, max_period, &runs_);
@@ -170,55 +133,14 @@ unsigned InstancedSubmitter::submit(const DrawRecorder& recorder, const D3DMATRI
   glUniformMatrix4fv(program_.view, 1, GL_FALSE, &view.m[0][0]);
   glUniformMatrix4fv(program_.projection, 1, GL_FALSE, &projection.m[0][0]);
   glUniform1f(program_.rows_down, rows_down);
-  unsigned calls = 0;
-  for (const Batch& batch : batches_) calls += draw(batch);
+  SubmittedDraws submitted;
+  for (const Batch& batch : batches_) {
+    const SubmittedDraws drawn = draw(batch);
+    submitted.calls += drawn.calls;
+    submitted.triangles += drawn.triangles;
+  }
   glActiveTexture(GL_TEXTURE0);
-  return calls;
-}
-
-void InstancedSubmitter::set_view_volume(const D3DMATRIX& view, const D3DMATRIX& projection) {
-  const D3DMATRIX m = product(view, projection);
-  // Clip space is -w <= x, y <= w and 0 <= z <= w; column k of m gives clip coordinate k.
-  const auto column = [&](int k, float sign, int plus) {
-    Plane p{sign * m.m[0][k], sign * m.m[1][k], sign * m.m[2][k], sign * m.m[3][k]};
-    if (plus >= 0) {
-      p.a += m.m[0][plus];
-      p.b += m.m[1][plus];
-      p.c += m.m[2][plus];
-      p.d += m.m[3][plus];
-    }
-    return p;
-  };
-  view_volume_ = {column(0, 1, 3), column(0, -1, 3), column(1, 1, 3),
-                  column(1, -1, 3), column(2, 1, -1), column(2, -1, 3)};
-}
-
-// False only when every draw of the instance lies wholly outside one and the same plane.
-bool InstancedSubmitter::may_show(const Pattern& pattern, const D3DMATRIX* worlds) const {
-  for (std::size_t slot = 0; slot < pattern.bounds.size(); ++slot) {
-    if (!affine(worlds[slot])) return true;
-  }
-  for (const Plane& plane : view_volume_) {
-    const float length = std::sqrt(plane.a * plane.a + plane.b * plane.b + plane.c * plane.c);
-    if (!(length > 0.0f)) continue;
-    bool all_outside = true;
-    for (std::size_t slot = 0; slot < pattern.bounds.size() && all_outside; ++slot) {
-      const Sphere& s = pattern.bounds[slot];
-      const auto& w = worlds[slot].m;
-      const float x = s.x * w[0][0] + s.y * w[1][0] + s.z * w[2][0] + w[3][0];
-      const float y = s.x * w[0][1] + s.y * w[1][1] + s.z * w[2][1] + w[3][1];
-      const float z = s.x * w[0][2] + s.y * w[1][2] + s.z * w[2][2] + w[3][2];
-      float stretch = 0;  // the Frobenius norm bounds how far the matrix moves a point apart
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) stretch += w[i][j] * w[i][j];
-      const float radius = s.radius * std::sqrt(stretch);
-      const float distance = (plane.a * x + plane.b * y + plane.c * z + plane.d) / length;
-      // A margin for the difference between this arithmetic and the vertex shader's.
-      all_outside = distance < -(radius * 1.001f + 1e-3f);
-    }
-    if (all_outside) return false;
-  }
-  return true;
+  return submitted;
 }
 
 void InstancedSubmitter::gather(std::size_t pattern, std::size_t first, std::size_t repeats,
@@ -227,7 +149,7 @@ void InstancedSubmitter::gather(std::size_t pattern, std::size_t first, std::siz
   const std::size_t period = p.kinds.size();
   for (std::size_t r = 0; r < repeats; ++r) {
     const D3DMATRIX* instance = worlds.data() + first + r * period;
-    if (!may_show(p, instance)) continue;
+    if (!view_volume_.may_show(p.bounds, instance)) continue;
     if (batches_.empty() || batches_.back().pattern != pattern ||
         batches_.back().first + batches_.back().instances * period != visible_worlds_.size()) {
       batches_.push_back({pattern, visible_worlds_.size(), 0});
@@ -272,7 +194,7 @@ void InstancedSubmitter::build(Pattern& pattern, const DrawRecorder& recorder) {
     }
     const std::size_t before = vertices.size();
     append_draw(kind, static_cast<GLshort>(slot), unit, &vertices);
-    pattern.bounds.push_back(bounding_sphere<Sphere>(std::span(vertices).subspan(before)));
+    pattern.bounds.push_back(bounding_sphere(std::span<const BatchVertex>(vertices).subspan(before)));
   }
   const IndexedCorners corners = indexed(vertices);
   pattern.index_count = static_cast<GLsizei>(corners.indices.size());
@@ -315,7 +237,7 @@ GLint InstancedSubmitter::window_on(std::size_t first, std::size_t count) {
   return 0;
 }
 
-unsigned InstancedSubmitter::draw(const Batch& batch) {
+SubmittedDraws InstancedSubmitter::draw(const Batch& batch) {
   const Pattern& pattern = patterns_[batch.pattern];
   const std::size_t period = pattern.kinds.size();
   for (std::size_t u = 0; u < batch_texture_units && pattern.textures[u] != 0; ++u) {
@@ -326,17 +248,18 @@ unsigned InstancedSubmitter::draw(const Batch& batch) {
   glUniform1i(program_.batch_period, static_cast<GLint>(period));
   // As many instances at a time as the buffer texture holds matrices for.
   const std::size_t most = std::max<std::size_t>(1, matrix_capacity_ / period);
-  unsigned calls = 0;
+  SubmittedDraws submitted;
   for (std::size_t done = 0; done < batch.instances;) {
     const std::size_t now = std::min(most, batch.instances - done);
     const std::size_t at = batch.first + done * period;
     glUniform1i(program_.batch_first, window_on(at, now * period));
     glDrawElementsInstanced(GL_TRIANGLES, pattern.index_count, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(now));
-    ++calls;
+    ++submitted.calls;
+    submitted.triangles += std::uint64_t{now} * static_cast<std::uint64_t>(pattern.index_count) / 3;
     done += now;
   }
-  return calls;
+  return submitted;
 }
 
 }  // namespace zelo

@@ -15,6 +15,7 @@
 
 #include "platform/d3d9/draw_recorder.h"
 #include "platform/d3d9/gl/program.h"
+#include "platform/d3d9/view_volume.h"
 
 namespace zelo {
 
@@ -26,19 +27,15 @@ class InstancedSubmitter {
   InstancedSubmitter& operator=(const InstancedSubmitter&) = delete;
 
   // Draws what `recorder` holds under `view` and `projection` with its own program, the raster
-  // state already applied, `rows_down` as the program's; returns the GL draw calls made. Leaves
-  // its program in use and texture unit 0 active.
-  unsigned submit(const DrawRecorder& recorder, const D3DMATRIX& view,
-                  const D3DMATRIX& projection, float rows_down);
+  // state already applied, `rows_down` as the program's; returns the GL draw calls and
+  // triangles. Leaves its program in use and texture unit 0 active.
+  SubmittedDraws submit(const DrawRecorder& recorder, const D3DMATRIX& view,
+                        const D3DMATRIX& projection, float rows_down);
 
   // Deletes the GL objects; only while the context is current (a lost window took them along).
   void delete_gl_objects();
 
  private:
-  struct Sphere {
-    float x = 0, y = 0, z = 0, radius = 0;
-  };
-
   struct Pattern {
     std::uint64_t hash = 0;
     std::vector<std::uint32_t> kinds;
@@ -47,7 +44,7 @@ class InstancedSubmitter {
     GLuint indices = 0;
     GLsizei index_count = 0;
     std::array<GLuint, batch_texture_units> textures{};
-    std::vector<Sphere> bounds;  // per draw of the pattern, in its model space
+    std::vector<BoundingSphere> bounds;  // per draw of the pattern, in its model space
     bool fits_units = true;  // false: more distinct textures than units; drawn draw by draw
   };
 
@@ -58,20 +55,13 @@ class InstancedSubmitter {
     std::size_t instances = 0;
   };
 
-  // A clip plane as a function of world position: inside where a x + b y + c z + d >= 0.
-  struct Plane {
-    float a = 0, b = 0, c = 0, d = 0;
-  };
-
   std::size_t pattern_for(std::span<const std::uint32_t> kinds, const DrawRecorder& recorder);
   void build(Pattern& pattern, const DrawRecorder& recorder);
   void forget_patterns();
-  void set_view_volume(const D3DMATRIX& view, const D3DMATRIX& projection);
-  bool may_show(const Pattern& pattern, const D3DMATRIX* worlds) const;
   // Keeps the instances that may show of `repeats` copies of the pattern from world `first`.
   void gather(std::size_t pattern, std::size_t first, std::size_t repeats,
               std::span<const D3DMATRIX> worlds);
-  unsigned draw(const Batch& batch);
+  SubmittedDraws draw(const Batch& batch);
   // Makes visible worlds [first, first + count) readable by the shader; returns the first's
   // index there.
   GLint window_on(std::size_t first, std::size_t count);
@@ -79,7 +69,7 @@ class InstancedSubmitter {
   BatchedProgram program_;
   std::vector<Pattern> patterns_;
   std::vector<DrawRun> runs_;
-  std::array<Plane, 6> view_volume_{};
+  ViewVolume view_volume_;
   std::vector<D3DMATRIX> visible_worlds_;
   std::vector<Batch> batches_;
   std::uint64_t generation_ = 0;

@@ -106,7 +106,9 @@ HRESULT NullDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
 
 HRESULT NullDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
-  const HRESULT logged = note([&] { return DeviceCall{"CreateIndexBuffer", 0, length}; });
+  const HRESULT logged = note([&] {
+    return DeviceCall{"CreateIndexBuffer", static_cast<DWORD>(format), length};
+  });
   if (FAILED(logged)) return logged;
   return tell_made(TrackedDevice::CreateIndexBuffer(length, usage, format, pool, buffer, shared),
                    buffer);

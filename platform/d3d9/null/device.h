@@ -14,7 +14,7 @@ namespace zelo {
 struct DeviceCall {
   const char* name = "";
   // Transform or render-state slot, stage or stream, clear flags, first index, device type,
-  // width of a texture or depth surface.
+  // width of a texture or depth surface, index format.
   DWORD state = 0;
   // Render-state value, FVF, stride, clear colour, primitive count, creation flags, height of a
   // texture or depth surface, length of a buffer.
@@ -98,7 +98,7 @@ class NullDevice final : public TrackedDevice {
   UINT largest_texture_side() override;
   void attachments_changed() override {}
   HRESULT begin_scene() override { return S_OK; }
-  unsigned submit(const DrawRecorder&) override { return 0; }
+  SubmittedDraws submit(const DrawRecorder&) override { return {}; }
   void draw_indexed_now(INT, UINT, UINT) override {}
   void draw_user_now(UINT, const void*, UINT) override {}
 
