@@ -1,5 +1,6 @@
 // The thresholds where simplified meshes stop showing: measured on the shipped dancer at
-// 640 x 480, where a tenth of the faces still reads as a dancer below 8 px.
+// 640 x 480 (crowd_bench's closing lines: the frame time against the share of pixels that
+// change), where a tenth of the faces still reads as a dancer below 6 px.
 #include "character/detail_level.h"
 
 #include <limits>
@@ -7,9 +8,9 @@
 namespace zelo {
 
 int detail_level(float height_px, bool lod) {
-  if (!lod || height_px > 30.0f) return 0;
-  if (height_px > 15.0f) return 1;
-  if (height_px > 8.0f) return 2;
+  if (!lod || height_px > 36.0f) return 0;
+  if (height_px > 16.0f) return 1;
+  if (height_px > 6.0f) return 2;
   return 3;
 }
 

@@ -9,8 +9,8 @@ namespace zelo {
 // The levels' shares of each part's faces, full detail first.
 inline constexpr std::array<float, 4> detail_level_faces = {1.0f, 0.5f, 0.25f, 0.1f};
 
-// The level for a dancer `height_px` tall on screen: full above 30 px, then half down to 15 px,
-// a quarter down to 8 px, a tenth below. Always full when `lod` is off. The height is the
+// The level for a dancer `height_px` tall on screen: full above 36 px, then half down to 16 px,
+// a quarter down to 6 px, a tenth below. Always full when `lod` is off. The height is the
 // dancer's standing height, never its pose, so a dance cannot flip a dancer between levels from
 // frame to frame; only the camera moves it across a threshold.
 int detail_level(float height_px, bool lod);

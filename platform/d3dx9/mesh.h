@@ -93,11 +93,12 @@ HRESULT D3DXLoadMeshFromXA(const char* path, DWORD options, IDirect3DDevice9* de
 // A new mesh of about `min_value` faces or vertices (by `options`, one of D3DXMESHSIMP_*) made
 // by collapsing edges, as close to the source's shape as it can, in the source's layout and
 // options. Each subset is reduced on its own in proportion, its borders kept where they are, so
-// no face changes material and neighbouring subsets never part; texture seams and creases stay;
-// faces keep their winding. A target the mesh cannot reach is no failure: a subset that would
-// vanish stays whole. `adjacency` (three DWORDs per face) is required as in D3DX; the weights
-// are accepted and not used, the collapse weighs positions alone. D3DERR_INVALIDCALL for a
-// missing mesh, adjacency or output, or options that are not one target kind.
+// no face changes material and neighbouring subsets never part; texture seams stay; faces keep
+// their winding; a closed piece keeps its surface area. A target the mesh cannot reach is no
+// failure: a piece that would vanish stays whole. `adjacency` (three DWORDs per face) is
+// required as in D3DX; the weights are accepted and not used, the collapse weighs positions
+// alone. D3DERR_INVALIDCALL for a missing mesh, adjacency or output, or options that are not one
+// target kind.
 HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD* adjacency,
                          const D3DXATTRIBUTEWEIGHTS* attribute_weights,
                          const float* vertex_weights, DWORD min_value, DWORD options,

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <utility>
 #include <type_traits>
 
 namespace zelo {
@@ -50,26 +52,62 @@ void drop_unused_vertices(MeshArrays& mesh) {
   mesh.vertices = std::move(kept);
 }
 
-// The collapse sees positions alone, so that a seam, a pole or a crease, where one position
-// carries several vertices, is one surface to it; each corner then takes back, of the vertices
-// at its position, the one that fits its face's other corners best.
+// What the collapse sees as one vertex. Normals do not part vertices (a crease is one surface);
+// texture coordinates do along a seam, whose two sides are then borders that stay where they
+// are, so no face comes to span the seam. Where a position carries more than two texture
+// coordinates (a pole, where a wrapped texture meets in a point) its vertices are one: locked,
+// the pole would keep every face round it. Each corner of a reduced face then takes back, of
+// the vertices at its position, the one that fits its face's other corners best.
 struct PositionTopology {
-  std::vector<unsigned> of_vertex;  // position number of each vertex
-  std::vector<float> vertices;      // one vertex per position, in the mesh's layout
+  std::vector<unsigned> of_vertex;    // topology vertex of each vertex
+  std::vector<unsigned> position_of;  // position number of each vertex
+  std::vector<float> vertices;        // one vertex per topology vertex, in the mesh's layout
   std::size_t count = 0;
 };
 
+// Vertices numbered alike where their position (and texture coordinates, when `with_uv`) are
+// equal; -0 and +0 are equal, as a pole written with either sign is one point.
+std::vector<unsigned> remap_by(const MeshArrays& mesh, bool with_uv, std::size_t* unique) {
+  const std::size_t floats = floats_per_vertex(mesh.fvf), key_floats = with_uv ? 5 : 3;
+  std::vector<float> keys(vertex_count(mesh) * key_floats);
+  for (std::size_t v = 0; v < vertex_count(mesh); ++v) {
+    for (std::size_t i = 0; i < key_floats; ++i) {
+      const float value = mesh.vertices[v * floats + (i < 3 ? i : floats - 5 + i)];
+      keys[v * key_floats + i] = value == 0.0f ? 0.0f : value;
+    }
+  }
+  std::vector<unsigned> remap(vertex_count(mesh));
+  *unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                        keys.data(), vertex_count(mesh),
+                                        key_floats * sizeof(float));
+  return remap;
+}
+
 PositionTopology position_topology(const MeshArrays& mesh) {
-  const std::size_t stride = floats_per_vertex(mesh.fvf) * sizeof(float);
-  PositionTopology topology{std::vector<unsigned>(vertex_count(mesh)), {}, 0};
-  const meshopt_Stream positions{mesh.vertices.data(), 3 * sizeof(float), stride};
-  const std::size_t unique = meshopt_generateVertexRemapMulti(
-      topology.of_vertex.data(), mesh.indices.data(), mesh.indices.size(), vertex_count(mesh),
-      &positions, 1);
-  topology.count = unique;
-  topology.vertices.resize(unique * floats_per_vertex(mesh.fvf));
-  meshopt_remapVertexBuffer(topology.vertices.data(), mesh.vertices.data(), vertex_count(mesh),
-                            stride, topology.of_vertex.data());
+  const std::size_t floats = floats_per_vertex(mesh.fvf);
+  std::size_t positions = 0, wedges = 0;
+  const std::vector<unsigned> position = remap_by(mesh, false, &positions);
+  const std::vector<unsigned> wedge = remap_by(mesh, (mesh.fvf & D3DFVF_TEX1) != 0, &wedges);
+  std::vector<std::vector<unsigned>> wedges_at(positions);
+  for (std::size_t v = 0; v < position.size(); ++v) {
+    if (position[v] == ~0u) continue;  // not used by any face
+    std::vector<unsigned>& here = wedges_at[position[v]];
+    if (std::find(here.begin(), here.end(), wedge[v]) == here.end()) here.push_back(wedge[v]);
+  }
+  PositionTopology topology{std::vector<unsigned>(position.size(), ~0u), position, {}, 0};
+  std::vector<unsigned> number(positions + wedges, ~0u);
+  for (std::size_t v = 0; v < position.size(); ++v) {
+    if (position[v] == ~0u) continue;
+    const std::size_t key =
+        wedges_at[position[v]].size() > 2 ? position[v] : positions + wedge[v];
+    if (number[key] == ~0u) {
+      number[key] = static_cast<unsigned>(topology.count++);
+      topology.vertices.insert(topology.vertices.end(),
+                               mesh.vertices.begin() + std::ptrdiff_t(v * floats),
+                               mesh.vertices.begin() + std::ptrdiff_t((v + 1) * floats));
+    }
+    topology.of_vertex[v] = number[key];
+  }
   return topology;
 }
 
@@ -159,14 +197,81 @@ std::vector<std::vector<DWORD>> pieces_of(const MeshArrays& mesh, const Position
   return pieces;
 }
 
-// The subset's faces reduced to about `target_faces`, each piece in proportion.
+// True when every edge of the faces, taken by position, has exactly two faces.
+bool closed(const PositionTopology& topology, const std::vector<DWORD>& faces) {
+  std::map<std::pair<unsigned, unsigned>, int> edges;
+  for (std::size_t face = 0; face < faces.size(); face += 3) {
+    for (int k = 0; k < 3; ++k) {
+      const unsigned a = topology.position_of[faces[face + k]];
+      const unsigned b = topology.position_of[faces[face + (k + 1) % 3]];
+      ++edges[std::minmax(a, b)];
+    }
+  }
+  return std::all_of(edges.begin(), edges.end(), [](const auto& edge) { return edge.second == 2; });
+}
+
+// The faces' surface area.
+double surface_area(const std::vector<float>& vertices, std::size_t floats,
+                    const std::vector<DWORD>& faces) {
+  double twice = 0;
+  for (std::size_t face = 0; face < faces.size(); face += 3) {
+    const float* a = &vertices[faces[face] * floats];
+    const float* b = &vertices[faces[face + 1] * floats];
+    const float* c = &vertices[faces[face + 2] * floats];
+    const double u[] = {double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
+    const double v[] = {double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
+    twice += std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                        u[0] * v[1] - u[1] * v[0]);
+  }
+  return twice / 2;
+}
+
+// Collapsing a rounded piece cuts its corners off, so a crowd of simplified dancers reads
+// thinner than it is. A closed piece is grown back, about its centre, to its surface area,
+// which for a convex piece is four times its silhouette's area seen from all round. Its
+// vertices are copied for that; faces keep their corners' other attributes.
+void restore_silhouette(const PositionTopology& topology, const std::vector<DWORD>& piece,
+                        std::vector<float>& vertices, std::size_t floats,
+                        std::vector<DWORD>& faces) {
+  if (faces.size() == piece.size() || !closed(topology, piece)) return;
+  const double lost = surface_area(vertices, floats, piece) / surface_area(vertices, floats, faces);
+  // A piece that lost half its area was flattened, not rounded off: growing it would blow it up.
+  if (!(lost > 1.0 && lost < 2.0)) return;
+  const auto scale = static_cast<float>(std::sqrt(lost));
+  std::vector<DWORD> used(faces);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::array<double, 3> centre{};
+  for (DWORD v : used)
+    for (int axis = 0; axis < 3; ++axis) centre[axis] += vertices[v * floats + axis];
+  for (double& c : centre) c /= static_cast<double>(used.size());
+  const auto first_copy = static_cast<DWORD>(vertices.size() / floats);
+  for (DWORD v : used) {
+    const std::size_t copy = vertices.size();
+    vertices.insert(vertices.end(), vertices.begin() + std::ptrdiff_t(v * floats),
+                    vertices.begin() + std::ptrdiff_t((v + 1) * floats));
+    for (int axis = 0; axis < 3; ++axis) {
+      const auto c = static_cast<float>(centre[axis]);
+      vertices[copy + axis] = c + (vertices[copy + axis] - c) * scale;
+    }
+  }
+  for (DWORD& index : faces) {
+    index = first_copy +
+            static_cast<DWORD>(std::lower_bound(used.begin(), used.end(), index) - used.begin());
+  }
+}
+
+// The subset's faces reduced to about `target_faces`, each piece in proportion; new vertices,
+// where a piece is grown back, go to the end of `vertices`.
 std::vector<DWORD> simplified_subset(const MeshArrays& mesh, const PositionTopology& topology,
-                                     const D3DXATTRIBUTERANGE& range, std::size_t target_faces) {
+                                     const D3DXATTRIBUTERANGE& range, std::size_t target_faces,
+                                     std::vector<float>& vertices) {
   std::vector<DWORD> kept;
   for (const std::vector<DWORD>& piece : pieces_of(mesh, topology, range)) {
     const std::size_t share = (piece.size() / 3 * target_faces + range.FaceCount / 2) /
                               std::max<std::size_t>(range.FaceCount, 1);
-    const std::vector<DWORD> faces = simplified_piece(mesh, topology, piece, share);
+    std::vector<DWORD> faces = simplified_piece(mesh, topology, piece, share);
+    restore_silhouette(topology, piece, vertices, floats_per_vertex(mesh.fvf), faces);
     kept.insert(kept.end(), faces.begin(), faces.end());
   }
   return kept;
@@ -196,7 +301,7 @@ MeshArrays simplified(const MeshArrays& mesh, std::size_t target_faces) {
   for (D3DXATTRIBUTERANGE& range : out.table) {
     const std::size_t share = (std::size_t{range.FaceCount} * target_faces + face_count / 2) /
                               std::max<std::size_t>(face_count, 1);
-    const std::vector<DWORD> faces = simplified_subset(mesh, topology, range, share);
+    const std::vector<DWORD> faces = simplified_subset(mesh, topology, range, share, out.vertices);
     range.FaceStart = static_cast<DWORD>(out.indices.size() / 3);
     range.FaceCount = static_cast<DWORD>(faces.size() / 3);
     out.indices.insert(out.indices.end(), faces.begin(), faces.end());

@@ -21,9 +21,12 @@ MeshArrays welded(const MeshArrays& mesh);
 
 // About `target_faces` faces in all, each subset, and each piece of it that shares no position
 // with the rest, reduced in proportion to its share. Edges a subset does not share with itself
-// (its borders) stay where they are; faces keep their winding; every corner is one of the
-// mesh's own vertices, taken from the same side of a texture seam or crease as its face's other
-// corners. A piece keeps four faces at least, or stays whole. Unused vertices are dropped.
+// (its borders) and texture seams stay where they are; faces keep their winding; every corner
+// keeps the normal and texture coordinates of one of the mesh's own vertices, from the same
+// side of a crease as its face's other corners. A closed piece is grown about its centre back
+// to its surface area (positions move, by at most the square root of two); other positions are
+// the mesh's own. A piece keeps four faces at least, or stays whole. Unused vertices are
+// dropped.
 MeshArrays simplified(const MeshArrays& mesh, std::size_t target_faces);
 
 }  // namespace zelo

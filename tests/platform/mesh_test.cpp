@@ -456,8 +456,8 @@ TEST_F(MeshTest, TruncatedFileFailsWithEveryOutputEmpty) {
 }
 
 // Real meshes from other people's exporters, asked for a quarter of their faces: fewer faces, the
-// same subsets, the same size, and nothing but the source's own vertices.
-TEST_F(MeshTest, SimplifyingPublicMeshesKeepsSubsetsSizeAndVertices) {
+// same subsets, the same size, and nothing but the source's own normals and texture coordinates.
+TEST_F(MeshTest, SimplifyingPublicMeshesKeepsSubsetsSizeAndAttributes) {
   const struct {
     const char* file;
     bool reducible;  // the sky box is six quads, each its own subset of two faces
@@ -484,7 +484,17 @@ TEST_F(MeshTest, SimplifyingPublicMeshesKeepsSubsetsSizeAndVertices) {
       return all;
     };
     const std::set<std::array<float, 8>> before = corners(mesh), after = corners(reduced);
-    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+    // A closed piece may be grown back to its area; its normals and texture coordinates are
+    // still the source's own.
+    const auto attributes = [](const std::set<std::array<float, 8>>& all) {
+      std::set<std::array<float, 5>> out;
+      for (const auto& c : all) out.insert({c[3], c[4], c[5], c[6], c[7]});
+      return out;
+    };
+    const std::set<std::array<float, 5>> attributes_before = attributes(before),
+                                         attributes_after = attributes(after);
+    EXPECT_TRUE(std::includes(attributes_before.begin(), attributes_before.end(),
+                              attributes_after.begin(), attributes_after.end()));
     const auto box = [](const std::set<std::array<float, 8>>& all) {
       std::array<float, 6> b{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
       for (const auto& c : all) {

@@ -32,8 +32,11 @@ MeshArrays sphere(int slices, int stacks) {
   for (int stack = 0; stack <= stacks; ++stack) {
     for (int slice = 0; slice <= slices; ++slice) {
       const float u = float(slice) / float(slices), v = float(stack) / float(stacks);
-      const float x = std::sin(v * pi) * std::cos(u * 2 * pi), y = std::cos(v * pi),
-                  z = std::sin(v * pi) * std::sin(u * 2 * pi);
+      // Both poles exactly on the axis and the seam's two columns exactly on one another, as
+      // a modeller writes them.
+      const float ring = stack == 0 || stack == stacks ? 0.0f : std::sin(v * pi);
+      const float around = float(slice % slices) / float(slices) * 2 * pi;
+      const float x = ring * std::cos(around), y = std::cos(v * pi), z = ring * std::sin(around);
       mesh.vertices.insert(mesh.vertices.end(), {x, y, z, x, y, z, u, v});
     }
   }
@@ -176,6 +179,40 @@ TEST(Simplify, WhatCannotBeReducedStaysWhole) {
   }
   const MeshArrays empty = simplified(MeshArrays{xyz_normal_uv, {}, {}, {}}, 10);
   EXPECT_TRUE(empty.indices.empty() && empty.vertices.empty());
+}
+
+// Collapsing cuts a round piece's corners off; a closed piece is grown back to its surface
+// area, so a crowd of simplified figures does not read thinner. Normals and texture
+// coordinates stay the sphere's own.
+TEST(Simplify, AClosedPieceKeepsItsSurfaceArea) {
+  MeshArrays whole = welded(sphere(32, 16));
+  whole.table = {{0, 0, DWORD(whole.indices.size() / 3), 0, 0}};  // one closed piece
+  const auto area = [](const MeshArrays& m) {
+    double sum = 0;
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+      const Vertex a = vertex_of(m, m.indices[i]), b = vertex_of(m, m.indices[i + 1]),
+                   c = vertex_of(m, m.indices[i + 2]);
+      const double u[] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const double v[] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      sum += std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                        u[0] * v[1] - u[1] * v[0]) / 2;
+    }
+    return sum;
+  };
+  const MeshArrays tenth = simplified(whole, whole.indices.size() / 3 / 10);
+  EXPECT_LE(tenth.indices.size(), whole.indices.size() / 8);
+  EXPECT_NEAR(area(tenth), area(whole), 0.01 * area(whole));
+
+  std::set<std::array<float, 5>> attributes;
+  for (std::size_t v = 0; v < whole.vertices.size() / floats; ++v) {
+    const Vertex x = vertex_of(whole, DWORD(v));
+    attributes.insert({x[3], x[4], x[5], x[6], x[7]});
+  }
+  for (std::size_t v = 0; v < tenth.vertices.size() / floats; ++v) {
+    const Vertex x = vertex_of(tenth, DWORD(v));
+    EXPECT_TRUE(attributes.count({x[3], x[4], x[5], x[6], x[7]})) << "vertex " << v;
+    EXPECT_LT(std::hypot(x[0], x[1], x[2]), 1.1f) << "vertex " << v << " pushed out too far";
+  }
 }
 
 }  // namespace

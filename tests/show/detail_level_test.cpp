@@ -14,8 +14,8 @@ TEST(DetailLevel, ThresholdsAndTheSwitch) {
     bool lod;
     int level;
   } cases[] = {
-      {480, true, 0},      {30.01f, true, 0}, {30, true, 1},  {15.01f, true, 1},
-      {15, true, 2},       {8.01f, true, 2},  {8, true, 3},   {0, true, 3},
+      {480, true, 0},      {36.01f, true, 0}, {36, true, 1},  {16.01f, true, 1},
+      {16, true, 2},       {6.01f, true, 2},  {6, true, 3},   {0, true, 3},
       {INFINITY, true, 0}, {0, false, 0},     {12, false, 0},
   };
   for (const auto& c : cases) {
