@@ -85,11 +85,20 @@ struct Sphere {
 
 float length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// The sphere round the box of a mesh's positions, which holds its simpler levels too (they keep
-// a share of its vertices); none for an empty or missing mesh.
+// The sphere round the box of a mesh's positions at every level (a simpler level's rounded
+// pieces are grown back a little, so they may stand out of the full mesh's box); none for an
+// empty or missing mesh.
 std::optional<Sphere> mesh_sphere(const MeshResource& mesh) {
   D3DXVECTOR3 low, high;
   if (!mesh.bounds(&low, &high)) return std::nullopt;
+  for (int level = 1; level < static_cast<int>(detail_level_faces.size()); ++level) {
+    D3DXVECTOR3 level_low, level_high;
+    if (!mesh.bounds(&level_low, &level_high, level)) continue;
+    low = {std::min(low.x, level_low.x), std::min(low.y, level_low.y),
+           std::min(low.z, level_low.z)};
+    high = {std::max(high.x, level_high.x), std::max(high.y, level_high.y),
+            std::max(high.z, level_high.z)};
+  }
   return Sphere{(low + high) * 0.5f, length(high - low) * 0.5f};
 }
 
