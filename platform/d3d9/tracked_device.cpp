@@ -19,6 +19,7 @@ DeviceState default_state() {
   rs[D3DRS_ZENABLE] = D3DZB_FALSE;  // no automatic depth buffer is ever asked for
   rs[D3DRS_ZWRITEENABLE] = 1;
   rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+  rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
   rs[D3DRS_CULLMODE] = D3DCULL_CCW;
   rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
   rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
@@ -303,7 +304,8 @@ HRESULT TrackedDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vert
     return D3DERR_INVALIDCALL;
   }
   ++counts_.draws;
-  if (recording()) {
+  // Batched draws are never alpha-tested, so their program can leave the test out.
+  if (recording() && state_.render_states[D3DRS_ALPHATESTENABLE] == 0) {
     if (record_draw(base_vertex, start_index, primitive_count)) return S_OK;
     before_change(dirty_recorded);
   }

@@ -138,6 +138,43 @@ TEST_F(DeviceTest, TexturedSquareShowsItsTexelsPointSampledAndUntexturedIsWhite)
   EXPECT_EQ(pixel(50, 8), (Rgb{0, 0, 255}));
 }
 
+// Texels of alpha 0, 127, 128 and 255 side by side; which columns stay drawn.
+TEST_F(DeviceTest, TheAlphaTestDropsFragmentsByTheirAlphaAsDirect3DComparesIt) {
+  struct Case {
+    bool enabled;
+    D3DCMPFUNC function;
+    DWORD reference;
+    std::array<bool, 4> drawn;
+  };
+  const Case cases[] = {
+      {false, D3DCMP_NEVER, 128, {true, true, true, true}},
+      {true, D3DCMP_ALWAYS, 128, {true, true, true, true}},
+      {true, D3DCMP_NEVER, 0, {false, false, false, false}},
+      {true, D3DCMP_GREATEREQUAL, 128, {false, false, true, true}},
+      {true, D3DCMP_GREATER, 127, {false, false, true, true}},
+      {true, D3DCMP_GREATER, 0, {false, true, true, true}},
+      {true, D3DCMP_LESS, 128, {true, true, false, false}},
+      {true, D3DCMP_EQUAL, 0x17F, {false, true, false, false}},  // only the low byte counts
+      {true, D3DCMP_NOTEQUAL, 255, {true, true, true, false}},
+  };
+  IDirect3DTexture9* columns = texture(4, 1, {0x00FF0000, 0x7FFF0000, 0x80FF0000, 0xFFFF0000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "function " << c.function << " reference " << c.reference);
+    begin();
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, c.enabled);
+    device->SetRenderState(D3DRS_ALPHAFUNC, c.function);
+    device->SetRenderState(D3DRS_ALPHAREF, c.reference);
+    device->SetTexture(0, columns);
+    draw_square(-1, -1, 1, 1, 0.5f);
+    end();
+    for (UINT column = 0; column < 4; ++column) {
+      EXPECT_EQ(pixel(column * 16 + 8, height / 2), c.drawn[column] ? (Rgb{255, 0, 0}) : (Rgb{0, 0, 255}))
+          << "column " << column;
+    }
+  }
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, false);
+}
+
 TEST_F(DeviceTest, NearerSurfacesHideFartherOnesInEitherDrawOrder) {
   const std::vector<D3DCOLOR> red = {0xFFFF0000}, green = {0xFF00FF00};
   for (bool near_first : {true, false}) {

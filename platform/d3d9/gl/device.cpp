@@ -146,7 +146,14 @@ void GlDevice::apply_state() {
     glUniformMatrix4fv(program_.view, 1, GL_FALSE, &state_.view.m[0][0]);
     glUniformMatrix4fv(program_.projection, 1, GL_FALSE, &state_.projection.m[0][0]);
   }
-  if (state_.dirty & dirty_raster) apply_raster_state();
+  if (state_.dirty & dirty_raster) {
+    apply_raster_state();
+    const auto& rs = state_.render_states;
+    glUniform1i(program_.alpha_function,
+                rs[D3DRS_ALPHATESTENABLE] != 0 ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC])
+                                               : GLint{D3DCMP_ALWAYS});
+    glUniform1f(program_.alpha_reference, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  }
   if (state_.dirty & dirty_texture) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, state_.texture ? state_.texture->name() : 0);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/d3d9/types.h"
+
 namespace zelo {
 
 namespace {
@@ -90,10 +92,27 @@ vec4 texel() {
 }
 )";
 
+// The alpha test compares the colour's alpha, in 0 to 255 as Direct3D holds it, with the
+// reference by one of D3DCMPFUNC's functions; a fragment that fails is not drawn at all.
 const char* const fixed_function_fragment_main = R"(
 in vec4 colour;
+uniform int alpha_function;
+uniform float alpha_reference;
+bool alpha_passes(float a) {
+  switch (alpha_function) {
+    case 1: return false;
+    case 2: return a < alpha_reference;
+    case 3: return a == alpha_reference;
+    case 4: return a <= alpha_reference;
+    case 5: return a > alpha_reference;
+    case 6: return a != alpha_reference;
+    case 7: return a >= alpha_reference;
+    default: return true;
+  }
+}
 void main() {
   fragment = unit < 0 ? colour : colour * texel();
+  if (!alpha_passes(floor(fragment.a * 255.0 + 0.5))) discard;
 }
 )";
 
@@ -161,6 +180,9 @@ FixedFunctionProgram build_fixed_function_program() {
   p.target_size = glGetUniformLocation(p.program, "target_size");
   p.rows_down = glGetUniformLocation(p.program, "rows_down");
   p.textured = glGetUniformLocation(p.program, "textured");
+  p.alpha_function = glGetUniformLocation(p.program, "alpha_function");
+  p.alpha_reference = glGetUniformLocation(p.program, "alpha_reference");
+  glUniform1i(p.alpha_function, D3DCMP_ALWAYS);
   return p;
 }
 

@@ -31,10 +31,12 @@ struct FixedFunctionProgram {
   GLint target_size = -1;            // vec2: target size for screen-pixel positions
   GLint rows_down = -1;              // float: -1 drawing into a texture, else 1
   GLint textured = -1;               // bool: stage 0 has a texture
+  GLint alpha_function = -1;         // int: a D3DCMPFUNC, D3DCMP_ALWAYS with no alpha test
+  GLint alpha_reference = -1;        // float: 0 to 255
 };
 
-// Batched draws are white, placed in space and textured per vertex, so their program leaves
-// out the colour and the branches: the software rasteriser runs it for every vertex of the
+// Batched draws are white, placed in space and textured per vertex, and never alpha-tested (the
+// device draws those one at a time), so their program leaves out the colour and the branches: the software rasteriser runs it for every vertex of the
 // crowd, and its main thread is what bounds a frame.
 struct BatchedProgram {
   GLuint program = 0;
