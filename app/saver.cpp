@@ -169,6 +169,7 @@ bool start_show(Saver& s, int* exit_code) {
   s.status_font = std::move(font.font);
   s.assets = std::make_unique<ShowAssets>(s.render_device->device(), s.exe_dir);
   s.assets->dancer_model.use_detail_levels(s.settings.lod != 0);
+  if (s.settings.lod != 0) s.assets->dancer_model.build_impostors();
   set_start_values(s.show_state);
   s.assets->load_backgrounds();
   place_camera_on_first_key(s.show_state);

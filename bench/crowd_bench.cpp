@@ -123,6 +123,11 @@ class Bench {
     fs::current_path(exe_dir);  // texture names resolve against the current directory
     gl_show_ = load_drawn_assets(device_, exe_dir);
     lod_show_ = load_drawn_assets(device_, exe_dir);
+    const double atlas_start = thread_cpu_ms();
+    const Clock::time_point atlas_wall = Clock::now();
+    lod_show_->dancer_model.build_impostors();
+    atlas_ms_ = ms_between(atlas_wall, Clock::now());
+    atlas_cpu_ms_ = thread_cpu_ms() - atlas_start;
     null_show_ = load_drawn_assets(&null_device_, exe_dir);
     captured_show_ = load_drawn_assets(&capture_device_, exe_dir);
     font_ = create_status_font(device_).font;
@@ -235,6 +240,19 @@ class Bench {
 
   bool floor_ready() const { return floor_.ready(); }
 
+  // Building the impostor atlas at start-up: wall and this thread's CPU milliseconds, and what
+  // it holds; none when it could not be built.
+  void print_atlas() const {
+    const ImpostorAtlas* atlas = lod_show_->dancer_model.impostors();
+    if (atlas == nullptr) {
+      std::printf("\nimpostor atlas: none (the far field is drawn from meshes)\n");
+      return;
+    }
+    std::printf("\nimpostor atlas: built in %.0f ms (%.0f ms CPU on this thread), %.1f MiB\n",
+                atlas_ms_, atlas_cpu_ms_,
+                static_cast<double>(atlas->texel_count()) * 4.0 / (1 << 20));
+  }
+
  private:
   // Every path and case replays the same clock from the same start.
   static DWORD frame_time(int k) { return 20000u + static_cast<DWORD>(k + 10) * 33u; }
@@ -316,6 +334,7 @@ class Bench {
   // Full detail draws with gl_show_, levels of detail with lod_show_: neither disturbs what the
   // other keeps from frame to frame.
   std::unique_ptr<ShowAssets> gl_show_, lod_show_, null_show_, captured_show_;
+  double atlas_ms_ = 0, atlas_cpu_ms_ = 0;
   ComPtr<ID3DXFont> font_;
   Settings settings_;
   ShowState null_state_, gl_state_, full_state_, lod_state_, captured_state_;
@@ -346,6 +365,7 @@ void print_row(const Case& c, const char* path, const Timing& t) {
 void print_comparisons(Bench& bench, const std::string& png_dir) {
   const Comparison c50 = bench.compare({0, 50}, 7, true, png_dir);
   const Comparison c200 = bench.compare({0, 200}, 5, false, png_dir);
+  bench.print_atlas();
   std::printf("\ntriangles per frame (medians; the device's count of what reached GL, its status\n"
               "line included; the floor's of its own draws): crowd 50 floor %.0f, full %.0f,\n"
               "lod %.0f; crowd 200 full %.0f, lod %.0f\n",

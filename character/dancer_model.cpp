@@ -43,7 +43,7 @@ std::unique_ptr<MeshResource> load_mesh(IDirect3DDevice9* device, const std::str
 
 // The shadow leans by a fixed tilt in world orientation, is flattened onto y = 0 and lifted
 // 0.1 so it is not drawn into the floor.
-D3DXMATRIX shadow_drop() {
+D3DXMATRIX fixed_shadow_drop() {
   D3DXMATRIX lean, flatten, lift, drop;
   D3DXMatrixRotationYawPitchRoll(&lean, 0.0f, 0.5f, 0.3f);
   D3DXMatrixScaling(&flatten, 1.0f, 0.0f, 1.0f);
@@ -143,7 +143,7 @@ PartTable read_part_table(const std::string& settings_path) {
 
 DancerModel::DancerModel(IDirect3DDevice9* device, const std::string& exe_dir)
     : device_(device), part_table_(read_part_table(exe_dir + show_files::settings)),
-      shadow_drop_(shadow_drop()) {
+      shadow_drop_(fixed_shadow_drop()) {
   for (int p = 0; p < part_count; ++p) {
     part_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].main_file);
     shade_meshes_[p] = load_mesh(device_, exe_dir + part_table_[p].shade_file);
@@ -205,10 +205,33 @@ float DancerModel::farthest_reach() const {
   return reach;
 }
 
+int DancerModel::slot_for(int motion_index) const {
+  return motion_index < 0 || motion_index >= motion_count_ ? 0 : motion_index;
+}
+
 const MotionClip* DancerModel::clip_for(int motion_index) const {
-  if (motion_index < 0 || motion_index >= motion_count_) motion_index = 0;
-  const MotionClip* clip = motions_[motion_index].get();
+  const MotionClip* clip = motions_[slot_for(motion_index)].get();
   return clip != nullptr && clip->frame_count() > 0 ? clip : nullptr;
+}
+
+const MotionClip* DancerModel::clip(int slot) const {
+  return slot >= 0 && slot < motion_count_ ? motions_[slot].get() : nullptr;
+}
+
+// The pictures are as detailed as the level a dancer shows just before it becomes one, one
+// texel to a pixel at that height, so crossing over changes as little as can be.
+bool DancerModel::build_impostors() {
+  impostors_.reset();
+  if (standing_height_ <= 0.0f) return false;
+  auto atlas = std::make_unique<ImpostorAtlas>(device_, *this,
+                                               impostor_below_px / standing_height_,
+                                               detail_level(impostor_below_px, true));
+  if (atlas->ok()) impostors_ = std::move(atlas);
+  return has_impostors();
+}
+
+void DancerModel::draw_far_field() const {
+  if (impostors_) impostors_->draw_far_field(device_);
 }
 
 int DancerModel::frame_count(int motion_index) const {
@@ -218,10 +241,15 @@ int DancerModel::frame_count(int motion_index) const {
 
 void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw, float roll,
                               int motion_index, unsigned frame) const {
-  const MotionClip* clip = clip_for(motion_index);
+  const float height = height_on_screen(x, y, z);
   D3DXMATRIX place, turn, figure, shadow;
-  D3DXMatrixTranslation(&place, x, y, z);
   D3DXMatrixRotationYawPitchRoll(&turn, yaw, pitch, roll);
+  if (impostors_ && detail_levels_ && height < impostor_below_px) {
+    add_far_dancer(x, y, z, turn, yaw, motion_index, frame);
+    return;
+  }
+  const MotionClip* clip = clip_for(motion_index);
+  D3DXMatrixTranslation(&place, x, y, z);
   D3DXMatrixMultiply(&figure, &turn, &place);
   // The lean comes after the turn, so the shadow's shape turns with the figure but its
   // direction does not.
@@ -229,7 +257,7 @@ void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw,
   D3DXMatrixMultiply(&shadow, &shadow, &place);
 
   const D3DXMATRIX* poses = clip != nullptr ? clip->frame_poses(frame) : nullptr;
-  const int level = detail_level_at(x, y, z);
+  const int level = detail_level(height, detail_levels_);
   D3DXMATRIX world;
   for (int p = 0; p < part_count; ++p) {
     const D3DXMATRIX& pose = poses != nullptr ? poses[p] : rest_pose();
@@ -238,19 +266,37 @@ void DancerModel::draw_figure(float x, float y, float z, float pitch, float yaw,
   }
 }
 
-// By where the figure stands, not how it is posed, so a dance cannot flip it between levels.
 int DancerModel::detail_level_at(float x, float y, float z) const {
-  if (!detail_levels_ || device_ == nullptr) return 0;  // and no need to ask the device
+  return detail_level(height_on_screen(x, y, z), detail_levels_);
+}
+
+// By where the figure stands, not how it is posed, so a dance cannot flip it between levels.
+float DancerModel::height_on_screen(float x, float y, float z) const {
+  constexpr float unknown = std::numeric_limits<float>::infinity();
+  if (!detail_levels_ || device_ == nullptr) return unknown;  // and no need to ask the device
   D3DXMATRIX view, projection;
   D3DVIEWPORT9 viewport{};
   if (FAILED(device_->GetTransform(D3DTS_VIEW, &view)) ||
       FAILED(device_->GetTransform(D3DTS_PROJECTION, &projection)) ||
       FAILED(device_->GetViewport(&viewport)))
-    return 0;
+    return unknown;
   const float depth = x * view.m[0][2] + y * view.m[1][2] + z * view.m[2][2] + view.m[3][2];
-  return detail_level(projected_height(standing_height_, depth, projection.m[1][1],
-                                       static_cast<float>(viewport.Height)),
-                      detail_levels_);
+  return projected_height(standing_height_, depth, projection.m[1][1],
+                          static_cast<float>(viewport.Height));
+}
+
+// The eye is where the view's inverse takes the origin: the view's rows are the camera's axes,
+// so it is minus the view's translation turned back by them.
+void DancerModel::add_far_dancer(float x, float y, float z, const D3DXMATRIX& turn, float yaw,
+                                 int motion_index, unsigned frame) const {
+  D3DXMATRIX view;
+  if (FAILED(device_->GetTransform(D3DTS_VIEW, &view))) return;
+  FarDancer dancer{{x, y, z}, turn, yaw, slot_for(motion_index), frame, {}};
+  float eye[3];
+  for (int i = 0; i < 3; ++i)
+    eye[i] = -(view(3, 0) * view(i, 0) + view(3, 1) * view(i, 1) + view(3, 2) * view(i, 2));
+  dancer.eye = {eye[0], eye[1], eye[2]};
+  impostors_->add(dancer);
 }
 
 }  // namespace zelo

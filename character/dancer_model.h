@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "character/impostor_atlas.h"
 #include "character/motion_clip.h"
 #include "character/part_id.h"
 #include "platform/d3d9/d3d9.h"
@@ -50,7 +51,8 @@ class DancerModel {
   // same way whatever the figure's heading. A slot outside the filled ones dances slot 0; the
   // motion loops over `frame`. With detail levels on, a figure standing small on screen (by the
   // device's view, projection and viewport) is drawn from simplified meshes; the flag stays
-  // whole, since it is thin enough to vanish when simplified.
+  // whole, since it is thin enough to vanish when simplified. Smaller still, with impostors
+  // built, it joins the far field instead.
   void draw_figure(float x, float y, float z, float pitch, float yaw, float roll,
                    int motion_index, unsigned frame) const;
 
@@ -59,11 +61,28 @@ class DancerModel {
 
   // On by default; off draws every figure from its full meshes.
   void use_detail_levels(bool on) { detail_levels_ = on; }
+  // Once the motions are loaded: with detail levels on, a figure standing smaller on screen
+  // than impostor_below_px is then added to the far field instead of drawn, for
+  // draw_far_field. False, and every figure drawn from meshes, when the pictures cannot be
+  // made (a part mesh missing, a slot without frames, a render target refused).
+  bool build_impostors();
+  bool has_impostors() const { return impostors_ != nullptr; }
+  const ImpostorAtlas* impostors() const { return impostors_.get(); }
+  // Draws the far field gathered since the last call, through the same camera.
+  void draw_far_field() const;
   // The level draw_figure takes for a figure standing at (x, y, z).
   int detail_level_at(float x, float y, float z) const;
+  // How tall a figure standing at (x, y, z) is on screen, in pixels; infinite when the device
+  // cannot tell.
+  float height_on_screen(float x, float y, float z) const;
   // From the lowest point of the part meshes to the highest, in the rest pose.
   float standing_height() const { return standing_height_; }
   const MeshResource& part_mesh(PartId part) const { return *part_meshes_[part]; }
+  const MeshResource& shade_mesh(PartId part) const { return *shade_meshes_[part]; }
+  // The motion in `slot`; null for a slot not taken.
+  const MotionClip* clip(int slot) const;
+  // The shadow's fixed lean, flattening and lift, the same for every part of every figure.
+  const D3DXMATRIX& shadow_drop() const { return shadow_drop_; }
 
   const PartTable& part_table() const { return part_table_; }
   int motion_count() const { return motion_count_; }
@@ -72,8 +91,12 @@ class DancerModel {
   float reach() const { return reach_; }
 
  private:
+  // The slot that motion_index dances: itself, or 0 when no such slot is filled.
+  int slot_for(int motion_index) const;
   // The clip that motion_index dances, after the fallback to slot 0; null for the rest pose.
   const MotionClip* clip_for(int motion_index) const;
+  void add_far_dancer(float x, float y, float z, const D3DXMATRIX& turn, float yaw,
+                      int motion_index, unsigned frame) const;
   float farthest_reach() const;
 
   IDirect3DDevice9* device_;
@@ -82,11 +105,11 @@ class DancerModel {
   std::array<std::unique_ptr<MeshResource>, part_count> shade_meshes_;
   std::array<std::unique_ptr<MotionClip>, motion_slots> motions_;
   int motion_count_ = 0;
-  // The shadow's fixed lean, flattening and lift, the same for every part of every figure.
   D3DXMATRIX shadow_drop_;
   float standing_height_ = 0.0f;
   bool detail_levels_ = true;
   float reach_ = 0.0f;
+  std::unique_ptr<ImpostorAtlas> impostors_;  // gathers the far field while drawing
 };
 
 }  // namespace zelo

@@ -9,6 +9,9 @@ namespace zelo {
 // The levels' shares of each part's faces, full detail first.
 inline constexpr std::array<float, 4> detail_level_faces = {1.0f, 0.5f, 0.25f, 0.1f};
 
+// Below this height on screen a dancer is drawn as a picture (an impostor), when there are any.
+inline constexpr float impostor_below_px = 16.0f;
+
 // The level for a dancer `height_px` tall on screen: full above 36 px, then half down to 16 px,
 // a quarter down to 6 px, a tenth below. Always full when `lod` is off. The height is the
 // dancer's standing height, never its pose, so a dance cannot flip a dancer between levels from

@@ -46,7 +46,7 @@ void draw_background(const MeshResource& background, const SceneObjects& objects
 // crowd stands outside the view, and making a figure's eighteen matrices costs more than
 // asking whether its reach is in sight. A skipped dancer has already been dealt its scatter
 // values, so every other keeps its own. Every dancer is drawn when the device cannot tell its
-// view and projection.
+// view and projection. The far field gathered on the way is drawn when the drawer goes.
 class DancerDrawer {
  public:
   explicit DancerDrawer(const SceneObjects& objects) : model_(objects.dancer_model) {
@@ -57,6 +57,9 @@ class DancerDrawer {
       return;
     frustum_ = view_frustum(view * projection);
   }
+  ~DancerDrawer() { model_.draw_far_field(); }
+  DancerDrawer(const DancerDrawer&) = delete;
+  DancerDrawer& operator=(const DancerDrawer&) = delete;
 
   void draw_figure(float x, float y, float z, float pitch, float yaw, float roll, int motion_index,
                    unsigned frame) const {
@@ -190,8 +193,8 @@ void draw_scene_0(const ShowState& state, const SceneObjects& objects, ScreenSiz
 void draw_scene_1(const ShowState& state, const SceneObjects& objects, ScreenSize screen) {
   set_orbit_camera(state, objects, screen);
   draw_background(objects.background_xb2, objects);
-  objects.dancer_model.draw_figure(0.0f, 10.0f, 0.0f, 0.0f, 2.1f, 0.0f, state.variation,
-                                   motion_frame(state));
+  DancerDrawer(objects).draw_figure(0.0f, 10.0f, 0.0f, 0.0f, 2.1f, 0.0f, state.variation,
+                                    motion_frame(state));
   scatter_reset();
   D3DXMATRIX rock;
   D3DXMatrixRotationX(&rock, rocking_tilt(state));

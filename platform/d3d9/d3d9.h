@@ -71,6 +71,8 @@ class IDirect3DDevice9 {
   // A depth surface smaller than the render target leaves the device refusing draws, as
   // Direct3D finds them invalid.
   virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
+  // Adds a reference; D3DERR_NOTFOUND, with null, when none is set.
+  virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) = 0;
   // One render target (index 0), a render-target texture's surface or the back buffer; setting
   // one makes the viewport cover it. Get and GetBackBuffer add a reference.
   virtual HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) = 0;

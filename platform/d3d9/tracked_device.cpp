@@ -119,6 +119,14 @@ HRESULT TrackedDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   return S_OK;
 }
 
+HRESULT TrackedDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
+  if (surface == nullptr) return D3DERR_INVALIDCALL;
+  *surface = state_.depth;
+  if (state_.depth == nullptr) return D3DERR_NOTFOUND;
+  state_.depth->AddRef();
+  return S_OK;
+}
+
 HRESULT TrackedDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   auto* target = as_ours<DeviceColourSurface>(surface);
   if (index != 0 || target == nullptr || (target->texture() != nullptr && target->target() == 0)) {

@@ -20,6 +20,7 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
                                     BOOL discard, IDirect3DSurface9** surface,
                                     HANDLE* shared) override;
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
   HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
   HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
   HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,

@@ -77,6 +77,20 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect
   return out;
 }
 
+D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float l, float r, float b, float t,
+                                       float zn, float zf) {
+  D3DXMATRIX m;
+  D3DXMatrixIdentity(&m);
+  m(0, 0) = 2.0f / (r - l);
+  m(1, 1) = 2.0f / (t - b);
+  m(2, 2) = 1.0f / (zf - zn);
+  m(3, 0) = (l + r) / (l - r);
+  m(3, 1) = (t + b) / (b - t);
+  m(3, 2) = zn / (zn - zf);
+  *out = m;
+  return out;
+}
+
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
   const float in[4] = {v->x, v->y, v->z, 1.0f};
   float r[4];

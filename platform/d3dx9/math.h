@@ -103,6 +103,9 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
 // Maps view-space z in [zn, zf] to clip-space z/w in [0, 1].
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect, float zn,
                                        float zf);
+// Maps x in [l, r] and y in [b, t] to clip space's -1 to 1, and z in [zn, zf] to 0 to 1.
+D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float l, float r, float b, float t,
+                                       float zn, float zf);
 // (v.x, v.y, v.z, 1) * m, all four components kept.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 

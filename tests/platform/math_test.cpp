@@ -122,5 +122,16 @@ TEST(Math, PerspectiveMapsTheFrustumToClipSpaceWithDepthZeroToOne) {
   }
 }
 
+TEST(Math, OrthoOffCenterMapsItsBoxCornersToClipSpaceCorners) {
+  D3DXMATRIX ortho;
+  D3DXMatrixOrthoOffCenterLH(&ortho, 10, 30, -4, 8, -2, 6);
+  const D3DXVECTOR4 low = transform(ortho, {10, -4, -2}), high = transform(ortho, {30, 8, 6});
+  const D3DXVECTOR4 middle = transform(ortho, {20, 2, 2});
+  expect_point(low, -1, -1, 0, "low corner");
+  expect_point(high, 1, 1, 1, "high corner");
+  expect_point(middle, 0, 0, 0.5f, "middle");
+  EXPECT_FLOAT_EQ(middle.w, 1.0f);
+}
+
 }  // namespace
 }  // namespace zelo
