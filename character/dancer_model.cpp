@@ -218,14 +218,11 @@ const MotionClip* DancerModel::clip(int slot) const {
   return slot >= 0 && slot < motion_count_ ? motions_[slot].get() : nullptr;
 }
 
-// The pictures are as detailed as the level a dancer shows just before it becomes one, one
-// texel to a pixel at that height, so crossing over changes as little as can be.
+// The pictures are a texel to a pixel where a dancer becomes one, so crossing over changes as
+// little as can be.
 bool DancerModel::build_impostors() {
   impostors_.reset();
-  if (standing_height_ <= 0.0f) return false;
-  auto atlas = std::make_unique<ImpostorAtlas>(device_, *this,
-                                               impostor_below_px / standing_height_,
-                                               detail_level(impostor_below_px, true));
+  auto atlas = std::make_unique<ImpostorAtlas>(device_, *this, impostor_below_px);
   if (atlas->ok()) impostors_ = std::move(atlas);
   return has_impostors();
 }

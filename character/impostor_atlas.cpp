@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "character/dancer_model.h"
+#include "character/detail_level.h"
 
 namespace zelo {
 
@@ -19,8 +21,8 @@ constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
 constexpr std::array<float, impostor_elevations> elevation_angles = {10 * degrees, 40 * degrees,
                                                                      70 * degrees};
 constexpr int body_views = impostor_azimuths * impostor_elevations;
-// Far more than the shipped dancer needs (about 20 MiB); a dancer too big for it is drawn in
-// full at every distance.
+// Comfortably more than the shipped dancer needs; a dancer too big for it is drawn from meshes
+// at every distance.
 constexpr std::size_t texel_budget = (std::size_t{64} << 20) / 4;
 constexpr DWORD impostor_layout = D3DFVF_XYZ | D3DFVF_TEX1;
 
@@ -67,6 +69,7 @@ int heading_of(float yaw) {
   return wrapped(std::lround(yaw / (two_pi / impostor_azimuths)), impostor_azimuths);
 }
 
+// A box in a picture's plane, model units.
 struct Box2 {
   float low_u = std::numeric_limits<float>::max(), low_v = low_u;
   float high_u = std::numeric_limits<float>::lowest(), high_v = high_u;
@@ -76,13 +79,21 @@ struct Box2 {
     low_v = std::min(low_v, p.y);
     high_v = std::max(high_v, p.y);
   }
+  void take(const Box2& b) {
+    take(D3DXVECTOR3(b.low_u, b.low_v, 0.0f));
+    take(D3DXVECTOR3(b.high_u, b.high_v, 0.0f));
+  }
+  bool bounded() const {
+    return low_u <= high_u && low_v <= high_v && std::isfinite(high_u - low_u) &&
+           std::isfinite(high_v - low_v);
+  }
 };
 
-// The box's corners, each mesh's at level 0 and at `level`, by part.
+// The corners of each part's boxes, one per level, by part.
 using PartCorners = std::array<std::vector<D3DXVECTOR3>, part_count>;
 
-void add_corners(const MeshResource& mesh, int level, std::vector<D3DXVECTOR3>* corners) {
-  for (int l : {0, level}) {
+void add_corners(const MeshResource& mesh, std::vector<D3DXVECTOR3>* corners) {
+  for (int l = 0; l < static_cast<int>(detail_level_faces.size()); ++l) {
     D3DXVECTOR3 a, b;
     if (!mesh.bounds(&a, &b, l)) continue;
     for (int i = 0; i < 8; ++i)
@@ -109,46 +120,110 @@ ImpostorTile impostor_tile(const D3DXVECTOR3& to_camera, unsigned frame_counter,
   return tile;
 }
 
-// A picture is a tile of texels; its extent in the model includes a transparent texel all
-// round, so point sampling at a quad's edge never reaches the next picture.
+// The pictures of one kind (a body seen from one elevation, or the shadow): a band of rows, one
+// per azimuth or heading, one picture per pictured frame along each row, all of one size. A
+// picture's extent includes a transparent texel all round, so point sampling at a quad's edge
+// never reaches the next picture.
+struct PictureBand {
+  ImpostorAtlas::Extent extent;
+  UINT w = 0, h = 0, first_row = 0;
+  UINT x(int frame) const { return static_cast<UINT>(frame) * w; }
+  UINT y(int row) const { return first_row + static_cast<UINT>(row) * h; }
+};
+
+// Every picture of a dance in one render-target texture, and the box each picture's own
+// drawing lies in, so a far dancer's quad covers little more than the dancer.
 struct ImpostorAtlas::Clip {
   ComPtr<IDirect3DTexture9> texture;
   UINT width = 0, height = 0;
   int frame_count = 0, frame_step = 1, frame_tiles = 0;
-  Extent body, shadow;
-  UINT body_w = 0, body_h = 0, shadow_w = 0, shadow_h = 0;
   float reach = 0.0f;  // farthest a posed corner lies from the figure's origin
   float shadow_lift = 0.0f;
+  std::array<PictureBand, impostor_elevations> body;
+  PictureBand shadow;
+  std::vector<Box2> body_boxes;    // by frame, then view
+  std::vector<Box2> shadow_boxes;  // by frame, then heading
   std::vector<Vertex> quads;
-
-  // The top-left texel of a picture.
-  UINT body_x(const ImpostorTile& t) const { return static_cast<UINT>(t.frame) * body_w; }
-  UINT body_y(const ImpostorTile& t) const {
-    return static_cast<UINT>(t.elevation * impostor_azimuths + t.azimuth) * body_h;
-  }
-  UINT shadow_x(int frame) const { return static_cast<UINT>(frame) * shadow_w; }
-  UINT shadow_y(int heading) const { return body_views * body_h + heading * shadow_h; }
 };
 
 namespace {
 
-ImpostorAtlas::Extent padded(const Box2& box, float texels_per_unit, UINT* w, UINT* h) {
-  *w = static_cast<UINT>(std::ceil((box.high_u - box.low_u) * texels_per_unit)) + 2;
-  *h = static_cast<UINT>(std::ceil((box.high_v - box.low_v) * texels_per_unit)) + 2;
-  const float width = static_cast<float>(*w) / texels_per_unit;
-  const float height = static_cast<float>(*h) / texels_per_unit;
-  return {(box.low_u + box.high_u - width) / 2, (box.low_v + box.high_v - height) / 2, width,
-          height};
+// Every corner of every part's boxes, at every level, through every pictured frame and view.
+void find_boxes(const DancerModel& model, const MotionClip& motion,
+                std::span<const D3DXMATRIX> body_turns, std::span<const D3DXMATRIX> shadow_turns,
+                ImpostorAtlas::Clip* clip) {
+  PartCorners body_corners, shadow_corners;
+  for (int p = 0; p < part_count; ++p) {
+    add_corners(model.part_mesh(static_cast<PartId>(p)), &body_corners[p]);
+    add_corners(model.shade_mesh(static_cast<PartId>(p)), &shadow_corners[p]);
+  }
+  clip->body_boxes.assign(static_cast<std::size_t>(clip->frame_tiles) * body_views, Box2{});
+  clip->shadow_boxes.assign(static_cast<std::size_t>(clip->frame_tiles) * impostor_azimuths,
+                            Box2{});
+  for (int f = 0; f < clip->frame_tiles; ++f) {
+    const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip->frame_step));
+    Box2* body = &clip->body_boxes[static_cast<std::size_t>(f) * body_views];
+    Box2* shadow = &clip->shadow_boxes[static_cast<std::size_t>(f) * impostor_azimuths];
+    for (int p = 0; p < part_count; ++p) {
+      for (const D3DXVECTOR3& corner : body_corners[p]) {
+        const D3DXVECTOR3 posed = transformed(corner, poses[p]);
+        clip->reach = std::max(clip->reach, length(posed));
+        for (int v = 0; v < body_views; ++v) body[v].take(transformed(posed, body_turns[v]));
+      }
+      for (const D3DXVECTOR3& corner : shadow_corners[p]) {
+        const D3DXVECTOR3 posed = transformed(corner, poses[p]);
+        for (int h = 0; h < impostor_azimuths; ++h)
+          shadow[h].take(transformed(posed, shadow_turns[h]));
+      }
+    }
+  }
 }
 
-// Picture space to the atlas's texels, counted up from its bottom row as the orthographic
+PictureBand band(const Box2& box, float texels_per_unit, UINT first_row) {
+  PictureBand b;
+  b.w = static_cast<UINT>(std::ceil((box.high_u - box.low_u) * texels_per_unit)) + 2;
+  b.h = static_cast<UINT>(std::ceil((box.high_v - box.low_v) * texels_per_unit)) + 2;
+  const float width = static_cast<float>(b.w) / texels_per_unit;
+  const float height = static_cast<float>(b.h) / texels_per_unit;
+  b.extent = {(box.low_u + box.high_u - width) / 2, (box.low_v + box.high_v - height) / 2, width,
+              height};
+  b.first_row = first_row;
+  return b;
+}
+
+// Each band is as large as the largest of its pictures; false when the texture would pass
+// the texel budget.
+bool lay_out(float texels_per_unit, ImpostorAtlas::Clip* clip) {
+  std::array<Box2, impostor_elevations> body;
+  Box2 shadow;
+  for (std::size_t i = 0; i < clip->body_boxes.size(); ++i)
+    body[i % body_views / impostor_azimuths].take(clip->body_boxes[i]);
+  for (const Box2& box : clip->shadow_boxes) shadow.take(box);
+  if (!shadow.bounded() || !std::isfinite(clip->reach)) return false;
+  UINT row = 0, widest = 0;
+  for (int e = 0; e < impostor_elevations; ++e) {
+    if (!body[e].bounded()) return false;
+    clip->body[e] = band(body[e], texels_per_unit, row);
+    row += impostor_azimuths * clip->body[e].h;
+    widest = std::max(widest, clip->body[e].w);
+  }
+  clip->shadow = band(shadow, texels_per_unit, row);
+  row += impostor_azimuths * clip->shadow.h;
+  widest = std::max(widest, clip->shadow.w);
+  clip->width = static_cast<UINT>(clip->frame_tiles) * widest;
+  clip->height = row;
+  return std::size_t{clip->width} * clip->height <= texel_budget;
+}
+
+// Picture space to the texture's texels, counted up from its bottom row as the orthographic
 // camera sees them.
-D3DXMATRIX to_texels(const ImpostorAtlas::Extent& extent, UINT x, UINT y, UINT tile_h,
-                     UINT atlas_h, float texels_per_unit) {
+D3DXMATRIX to_texels(const PictureBand& band, UINT x, UINT y, UINT texture_height,
+                     float texels_per_unit) {
+  const float t = texels_per_unit;
   D3DXMATRIX scale, move;
-  D3DXMatrixScaling(&scale, texels_per_unit, texels_per_unit, 1.0f);  // depth stays in units
-  D3DXMatrixTranslation(&move, static_cast<float>(x) - extent.u0 * texels_per_unit,
-                        static_cast<float>(atlas_h - y - tile_h) - extent.v0 * texels_per_unit,
+  D3DXMatrixScaling(&scale, t, t, 1.0f);  // depth stays in units
+  D3DXMatrixTranslation(&move, static_cast<float>(x) - band.extent.u0 * t,
+                        static_cast<float>(texture_height - y - band.h) - band.extent.v0 * t,
                         0.0f);
   return scale * move;
 }
@@ -157,51 +232,99 @@ void draw_parts(const DancerModel& model, IDirect3DDevice9* device, const D3DXMA
                 const D3DXMATRIX& after_pose, bool shadows, int level) {
   D3DXMATRIX world;
   for (int p = 0; p < part_count; ++p) {
-    const MeshResource& mesh =
-        shadows ? model.shade_mesh(static_cast<PartId>(p)) : model.part_mesh(static_cast<PartId>(p));
+    const auto part = static_cast<PartId>(p);
+    const MeshResource& mesh = shadows ? model.shade_mesh(part) : model.part_mesh(part);
     mesh.draw(device, *D3DXMatrixMultiply(&world, &poses[p], &after_pose), level);
   }
 }
 
-// What a draw changes and the atlas puts back.
-struct SavedDeviceState {
-  explicit SavedDeviceState(IDirect3DDevice9* d) : device(d) {
-    device->GetRenderTarget(0, target.put());
-    device->GetDepthStencilSurface(depth.put());
-    for (int i = 0; i < 3; ++i) device->GetTransform(transform_kinds[i], &transforms[i]);
-    device->GetRenderState(D3DRS_ZENABLE, &depth_test);
+// The clip's render-target texture, with a depth surface to draw it, set on the device.
+bool make_target(IDirect3DDevice9* device, ImpostorAtlas::Clip* clip,
+                 ComPtr<IDirect3DSurface9>* depth) {
+  ComPtr<IDirect3DSurface9> surface;
+  return SUCCEEDED(device->CreateTexture(clip->width, clip->height, 1, D3DUSAGE_RENDERTARGET,
+                                         D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, clip->texture.put(),
+                                         nullptr)) &&
+         SUCCEEDED(clip->texture->GetSurfaceLevel(0, surface.put())) &&
+         SUCCEEDED(device->CreateDepthStencilSurface(clip->width, clip->height, D3DFMT_D16,
+                                                     D3DMULTISAMPLE_NONE, 0, false, depth->put(),
+                                                     nullptr)) &&
+         SUCCEEDED(device->SetRenderTarget(0, surface.get())) &&
+         SUCCEEDED(device->SetDepthStencilSurface(depth->get()));
+}
+
+// What building the atlas changes on the device and puts back.
+class SavedDeviceState {
+ public:
+  explicit SavedDeviceState(IDirect3DDevice9* device) : device_(device) {
+    device_->GetRenderTarget(0, target_.put());
+    device_->GetDepthStencilSurface(depth_.put());
+    for (int i = 0; i < 3; ++i) device_->GetTransform(kinds[i], &transforms_[i]);
+    device_->GetRenderState(D3DRS_ZENABLE, &depth_test_);
   }
   ~SavedDeviceState() {
-    if (target) device->SetRenderTarget(0, target.get());
-    device->SetDepthStencilSurface(depth.get());
-    for (int i = 0; i < 3; ++i) device->SetTransform(transform_kinds[i], &transforms[i]);
-    device->SetRenderState(D3DRS_ZENABLE, depth_test);
+    if (target_) device_->SetRenderTarget(0, target_.get());
+    device_->SetDepthStencilSurface(depth_.get());
+    for (int i = 0; i < 3; ++i) device_->SetTransform(kinds[i], &transforms_[i]);
+    device_->SetRenderState(D3DRS_ZENABLE, depth_test_);
   }
-  static constexpr D3DTRANSFORMSTATETYPE transform_kinds[3] = {D3DTS_WORLD, D3DTS_VIEW,
-                                                               D3DTS_PROJECTION};
-  IDirect3DDevice9* device;
-  ComPtr<IDirect3DSurface9> target, depth;
-  D3DXMATRIX transforms[3];
-  DWORD depth_test = 0;
+  SavedDeviceState(const SavedDeviceState&) = delete;
+  SavedDeviceState& operator=(const SavedDeviceState&) = delete;
+
+ private:
+  static constexpr D3DTRANSFORMSTATETYPE kinds[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
+  IDirect3DDevice9* device_;
+  ComPtr<IDirect3DSurface9> target_, depth_;
+  D3DXMATRIX transforms_[3];
+  DWORD depth_test_ = 0;
 };
+
+// A quad's corners in a picture's plane and on the texture: the picture's own box with a texel
+// to spare, within its tile.
+struct Crop {
+  float u0, u1, v0, v1;  // model units
+  float s0, s1, t0, t1;  // texture coordinates; t0 at the top, v1
+};
+
+Crop crop(const PictureBand& band, const Box2& box, UINT x, UINT y, float texels_per_unit,
+          UINT texture_w, UINT texture_h) {
+  const ImpostorAtlas::Extent& e = band.extent;
+  const float margin = 1.0f / texels_per_unit;
+  Crop c;
+  c.u0 = std::max(box.low_u - margin, e.u0);
+  c.u1 = std::min(box.high_u + margin, e.u0 + e.width);
+  c.v0 = std::max(box.low_v - margin, e.v0);
+  c.v1 = std::min(box.high_v + margin, e.v0 + e.height);
+  const float w = static_cast<float>(texture_w), h = static_cast<float>(texture_h);
+  c.s0 = (static_cast<float>(x) + (c.u0 - e.u0) * texels_per_unit) / w;
+  c.s1 = (static_cast<float>(x) + (c.u1 - e.u0) * texels_per_unit) / w;
+  c.t0 = (static_cast<float>(y) + (e.v0 + e.height - c.v1) * texels_per_unit) / h;
+  c.t1 = (static_cast<float>(y) + (e.v0 + e.height - c.v0) * texels_per_unit) / h;
+  return c;
+}
 
 }  // namespace
 
-ImpostorAtlas::ImpostorAtlas(IDirect3DDevice9* device, const DancerModel& model,
-                             float texels_per_unit, int level) {
-  if (device == nullptr || !(texels_per_unit > 0.0f) || model.motion_count() == 0) return;
+ImpostorAtlas::ImpostorAtlas(IDirect3DDevice9* device, const DancerModel& model, float height_px) {
+  const float standing = model.standing_height();
+  if (device == nullptr || !(height_px > 0.0f) || !(standing > 0.0f) ||
+      model.motion_count() == 0)
+    return;
   for (int p = 0; p < part_count; ++p) {
     if (!model.part_mesh(static_cast<PartId>(p)).has_mesh()) return;
   }
   for (int slot = 0; slot < model.motion_count(); ++slot) {
     if (model.clip(slot) == nullptr || model.clip(slot)->frame_count() == 0) return;
   }
+  texels_per_unit_ = height_px / standing;
+  // As detailed as the level a dancer twice that tall shows, the most that tells at that size.
+  level_ = detail_level(2.0f * height_px, true);
   const SavedDeviceState saved(device);
   device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   std::size_t texels = 0;
   for (int slot = 0; slot < model.motion_count(); ++slot) {
     auto clip = std::make_unique<Clip>();
-    if (!build_clip(device, model, slot, level, texels_per_unit, clip.get())) return;
+    if (!build_clip(device, model, slot, clip.get())) return;
     texels += std::size_t{clip->width} * clip->height;
     if (texels > texel_budget) return;
     clips_.push_back(std::move(clip));
@@ -218,82 +341,48 @@ std::size_t ImpostorAtlas::texel_count() const {
 }
 
 bool ImpostorAtlas::build_clip(IDirect3DDevice9* device, const DancerModel& model, int slot,
-                               int level, float texels_per_unit, Clip* clip) {
+                               Clip* clip) const {
   const MotionClip& motion = *model.clip(slot);
   clip->frame_count = motion.frame_count();
   clip->frame_step = (clip->frame_count + impostor_frames_per_clip - 1) / impostor_frames_per_clip;
   clip->frame_tiles = (clip->frame_count + clip->frame_step - 1) / clip->frame_step;
   clip->shadow_lift = model.shadow_drop()(3, 1);
-
-  PartCorners body_corners, shadow_corners;
-  for (int p = 0; p < part_count; ++p) {
-    add_corners(model.part_mesh(static_cast<PartId>(p)), level, &body_corners[p]);
-    add_corners(model.shade_mesh(static_cast<PartId>(p)), level, &shadow_corners[p]);
-  }
   std::array<D3DXMATRIX, body_views> body_turns;
   for (int v = 0; v < body_views; ++v) body_turns[v] = body_view(v);
   std::array<D3DXMATRIX, impostor_azimuths> shadow_turns;
   for (int h = 0; h < impostor_azimuths; ++h) shadow_turns[h] = shadow_view(h, model.shadow_drop());
+  find_boxes(model, motion, body_turns, shadow_turns, clip);
+  ComPtr<IDirect3DSurface9> depth;
+  return lay_out(texels_per_unit_, clip) && make_target(device, clip, &depth) &&
+         draw_pictures(device, model, motion, body_turns, shadow_turns, *clip);
+}
 
-  Box2 body_box, shadow_box;
-  for (int f = 0; f < clip->frame_tiles; ++f) {
-    const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip->frame_step));
-    for (int p = 0; p < part_count; ++p) {
-      for (const D3DXVECTOR3& corner : body_corners[p]) {
-        const D3DXVECTOR3 posed = transformed(corner, poses[p]);
-        clip->reach = std::max(clip->reach, length(posed));
-        for (const D3DXMATRIX& turn : body_turns) body_box.take(transformed(posed, turn));
-      }
-      for (const D3DXVECTOR3& corner : shadow_corners[p]) {
-        const D3DXVECTOR3 posed = transformed(corner, poses[p]);
-        for (const D3DXMATRIX& turn : shadow_turns) shadow_box.take(transformed(posed, turn));
-      }
-    }
-  }
-  if (!std::isfinite(clip->reach) || body_box.low_u > body_box.high_u ||
-      shadow_box.low_u > shadow_box.high_u)
-    return false;
-  clip->body = padded(body_box, texels_per_unit, &clip->body_w, &clip->body_h);
-  clip->shadow = padded(shadow_box, texels_per_unit, &clip->shadow_w, &clip->shadow_h);
-  clip->width = static_cast<UINT>(clip->frame_tiles) * std::max(clip->body_w, clip->shadow_w);
-  clip->height = body_views * clip->body_h + impostor_azimuths * clip->shadow_h;
-  if (std::size_t{clip->width} * clip->height > texel_budget) return false;
-
-  ComPtr<IDirect3DSurface9> surface, depth;
-  if (FAILED(device->CreateTexture(clip->width, clip->height, 1, D3DUSAGE_RENDERTARGET,
-                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, clip->texture.put(),
-                                   nullptr)) ||
-      FAILED(clip->texture->GetSurfaceLevel(0, surface.put())) ||
-      FAILED(device->CreateDepthStencilSurface(clip->width, clip->height, D3DFMT_D16,
-                                               D3DMULTISAMPLE_NONE, 0, false, depth.put(),
-                                               nullptr)) ||
-      FAILED(device->SetRenderTarget(0, surface.get())) ||
-      FAILED(device->SetDepthStencilSurface(depth.get())))
-    return false;
+bool ImpostorAtlas::draw_pictures(IDirect3DDevice9* device, const DancerModel& model,
+                                  const MotionClip& motion, std::span<const D3DXMATRIX> body_turns,
+                                  std::span<const D3DXMATRIX> shadow_turns,
+                                  const Clip& clip) const {
   D3DXMATRIX identity, ortho;
   D3DXMatrixIdentity(&identity);
-  const float depth_range = clip->reach + 1.0f;
-  D3DXMatrixOrthoOffCenterLH(&ortho, 0.0f, static_cast<float>(clip->width), 0.0f,
-                             static_cast<float>(clip->height), -depth_range, depth_range);
+  const float depth_range = clip.reach + 1.0f;
+  D3DXMatrixOrthoOffCenterLH(&ortho, 0.0f, static_cast<float>(clip.width), 0.0f,
+                             static_cast<float>(clip.height), -depth_range, depth_range);
   device->SetTransform(D3DTS_VIEW, &identity);
   device->SetTransform(D3DTS_PROJECTION, &ortho);
   if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0)) ||
       FAILED(device->BeginScene()))
     return false;
-  for (int f = 0; f < clip->frame_tiles; ++f) {
-    const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip->frame_step));
+  for (int f = 0; f < clip.frame_tiles; ++f) {
+    const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip.frame_step));
     for (int v = 0; v < body_views; ++v) {
-      const ImpostorTile tile{v % impostor_azimuths, v / impostor_azimuths, f};
-      draw_parts(model, device, poses,
-                 body_turns[v] * to_texels(clip->body, clip->body_x(tile), clip->body_y(tile),
-                                           clip->body_h, clip->height, texels_per_unit),
-                 false, level);
+      const PictureBand& band = clip.body[v / impostor_azimuths];
+      const D3DXMATRIX place =
+          to_texels(band, band.x(f), band.y(v % impostor_azimuths), clip.height, texels_per_unit_);
+      draw_parts(model, device, poses, body_turns[v] * place, false, level_);
     }
     for (int h = 0; h < impostor_azimuths; ++h) {
-      draw_parts(model, device, poses,
-                 shadow_turns[h] * to_texels(clip->shadow, clip->shadow_x(f), clip->shadow_y(h),
-                                             clip->shadow_h, clip->height, texels_per_unit),
-                 true, level);
+      const D3DXMATRIX place =
+          to_texels(clip.shadow, clip.shadow.x(f), clip.shadow.y(h), clip.height, texels_per_unit_);
+      draw_parts(model, device, poses, shadow_turns[h] * place, true, level_);
     }
   }
   return SUCCEEDED(device->EndScene());
@@ -307,8 +396,8 @@ void ImpostorAtlas::add(const FarDancer& d) {
   if (!(distance > 0.0f)) return;
   const D3DXVECTOR3 local(dot(to_eye, row(d.turn, 0)), dot(to_eye, row(d.turn, 1)),
                           dot(to_eye, row(d.turn, 2)));
-  const ImpostorTile tile =
-      impostor_tile(local, d.frame_counter, clip.frame_count, clip.frame_step);
+  const ImpostorTile tile = impostor_tile(local, d.frame_counter, clip.frame_count,
+                                          clip.frame_step);
 
   // Facing the eye, upright as the figure is; moved towards the eye by the figure's reach and
   // shrunk to look the same, so no part of the figure's own place hides it.
@@ -320,36 +409,36 @@ void ImpostorAtlas::add(const FarDancer& d) {
   const float pull = std::min(clip.reach, distance / 2.0f);
   const float shrink = (distance - pull) / distance;
   const D3DXVECTOR3 centre = d.position + to_eye * (pull / distance);
+  const int view = tile.elevation * impostor_azimuths + tile.azimuth;
+  const PictureBand& band = clip.body[tile.elevation];
+  const Crop b = crop(band, clip.body_boxes[static_cast<std::size_t>(tile.frame) * body_views + view],
+                      band.x(tile.frame), band.y(tile.azimuth), texels_per_unit_, clip.width,
+                      clip.height);
   const auto corner = [&](float u, float v, float s, float t) {
     const D3DXVECTOR3 p = centre + (right * u + up * v) * shrink;
     return Vertex{p.x, p.y, p.z, s, t};
   };
-  const float w = static_cast<float>(clip.width), h = static_cast<float>(clip.height);
-  const Extent& b = clip.body;
-  const float s0 = static_cast<float>(clip.body_x(tile)) / w;
-  const float t0 = static_cast<float>(clip.body_y(tile)) / h;
-  const float s1 = s0 + static_cast<float>(clip.body_w) / w;
-  const float t1 = t0 + static_cast<float>(clip.body_h) / h;
-  const Vertex top_left = corner(b.u0, b.v0 + b.height, s0, t0);
-  const Vertex top_right = corner(b.u0 + b.width, b.v0 + b.height, s1, t0);
-  const Vertex bottom_right = corner(b.u0 + b.width, b.v0, s1, t1);
-  const Vertex bottom_left = corner(b.u0, b.v0, s0, t1);
+  const Vertex top_left = corner(b.u0, b.v1, b.s0, b.t0);
+  const Vertex top_right = corner(b.u1, b.v1, b.s1, b.t0);
+  const Vertex bottom_right = corner(b.u1, b.v0, b.s1, b.t1);
+  const Vertex bottom_left = corner(b.u0, b.v0, b.s0, b.t1);
   // Clockwise as seen: the front face.
   clip.quads.insert(clip.quads.end(),
                     {top_left, top_right, bottom_right, top_left, bottom_right, bottom_left});
 
-  // The shadow lies on the floor as seen from above, for the nearest heading.
+  // The shadow lies on the floor as seen from above, for the nearest heading: u along x, v
+  // along z.
   const int heading = heading_of(d.yaw);
-  const Extent& s = clip.shadow;
+  const Crop s = crop(clip.shadow,
+                      clip.shadow_boxes[static_cast<std::size_t>(tile.frame) * impostor_azimuths +
+                                        heading],
+                      clip.shadow.x(tile.frame), clip.shadow.y(heading), texels_per_unit_,
+                      clip.width, clip.height);
   const float y = d.position.y + clip.shadow_lift;
-  const float x0 = d.position.x + s.u0, x1 = x0 + s.width;
-  const float z0 = d.position.z + s.v0, z1 = z0 + s.height;
-  const float sa = static_cast<float>(clip.shadow_x(tile.frame)) / w;
-  const float ta = static_cast<float>(clip.shadow_y(heading)) / h;
-  const float sb = sa + static_cast<float>(clip.shadow_w) / w;
-  const float tb = ta + static_cast<float>(clip.shadow_h) / h;
-  const Vertex far_left{x0, y, z1, sa, ta}, far_right{x1, y, z1, sb, ta};
-  const Vertex near_right{x1, y, z0, sb, tb}, near_left{x0, y, z0, sa, tb};
+  const float x0 = d.position.x + s.u0, x1 = d.position.x + s.u1;
+  const float z0 = d.position.z + s.v0, z1 = d.position.z + s.v1;
+  const Vertex far_left{x0, y, z1, s.s0, s.t0}, far_right{x1, y, z1, s.s1, s.t0};
+  const Vertex near_right{x1, y, z0, s.s1, s.t1}, near_left{x0, y, z0, s.s0, s.t1};
   clip.quads.insert(clip.quads.end(),
                     {far_left, far_right, near_right, far_left, near_right, near_left});
 }

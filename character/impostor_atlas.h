@@ -2,12 +2,14 @@
 // (up to 64, evenly spaced) are drawn from 12 azimuths round the figure at 3 elevations, and its
 // shadow from above for 12 headings, into one render-target texture per dance. A far dancer is
 // then a camera-facing quad showing the nearest view at its current frame, and its shadow a
-// quad on the floor: two alpha-tested quads instead of eighteen meshes.
+// quad on the floor: two alpha-tested quads instead of eighteen meshes. Point sampling the
+// pictures at the pixels' centres samples the dancer there, as drawing its meshes would.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -17,9 +19,11 @@
 namespace zelo {
 
 class DancerModel;
+class MotionClip;
 
 inline constexpr int impostor_azimuths = 12;
 inline constexpr int impostor_elevations = 3;
+inline constexpr int impostor_sizes = 1;
 // Frames beyond this many are pictured every second (third ...) frame.
 inline constexpr int impostor_frames_per_clip = 64;
 
@@ -50,11 +54,10 @@ struct FarDancer {
 class ImpostorAtlas {
  public:
   // Draws the pictures of `model`, whose every part mesh is loaded and whose every loaded slot
-  // has frames, with the meshes of `level`, `texels_per_unit` texels to a unit of the model.
-  // Leaves the device's target, depth surface and transforms as it found them. ok() is false
-  // when anything is missing or refused; nothing is drawn from it then.
-  ImpostorAtlas(IDirect3DDevice9* device, const DancerModel& model, float texels_per_unit,
-                int level);
+  // has frames, showing it `height_px` tall, a texel to a pixel. Leaves the device's
+  // target, depth surface, transforms and depth test as it found them. ok() is false when
+  // anything is missing or refused; nothing is drawn from it then.
+  ImpostorAtlas(IDirect3DDevice9* device, const DancerModel& model, float height_px);
   ~ImpostorAtlas();
   ImpostorAtlas(const ImpostorAtlas&) = delete;
   ImpostorAtlas& operator=(const ImpostorAtlas&) = delete;
@@ -73,16 +76,21 @@ class ImpostorAtlas {
   struct Extent {
     float u0 = 0, v0 = 0, width = 0, height = 0;
   };
+  // One dance's pictures and the quads gathered for it; defined with the drawing.
+  struct Clip;
   struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
     float x, y, z, u, v;
   };
 
  private:
-  struct Clip;
-  bool build_clip(IDirect3DDevice9* device, const DancerModel& model, int slot, int level,
-                  float texels_per_unit, Clip* clip);
+  bool build_clip(IDirect3DDevice9* device, const DancerModel& model, int slot, Clip* clip) const;
+  bool draw_pictures(IDirect3DDevice9* device, const DancerModel& model, const MotionClip& motion,
+                     std::span<const D3DXMATRIX> body_turns,
+                     std::span<const D3DXMATRIX> shadow_turns, const Clip& clip) const;
 
-  std::vector<std::unique_ptr<Clip>> clips_;  // by motion slot; null for a slot not loaded
+  float texels_per_unit_ = 0.0f;
+  int level_ = 0;  // of the meshes the pictures are drawn from
+  std::vector<std::unique_ptr<Clip>> clips_;  // by motion slot
   bool ok_ = false;
 };
 
