@@ -104,5 +104,29 @@ TEST_F(ImpostorTest, APictureCoversTheFullDetailDancerWithinAPixelAtItsThreshold
   }
 }
 
+// Building the pictures draws into render targets of their own; with levels off the show's
+// frames are then what they were, pixel for pixel.
+TEST_F(ImpostorTest, WithLevelsOffFramesAreUnchangedByThePictures) {
+  const auto frame = [&] {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, backdrop, 1.0f, 0);
+    EXPECT_EQ(device->BeginScene(), S_OK);
+    draw_scene(0, state, show->scene_objects(), {width, height});
+    device->EndScene();
+    DrawCounts counts;
+    return finish_frame(&counts);
+  };
+  state.crowd_count = 30;
+  state.now_ms = 31500;
+  state.eye_to = {40, 6, -60, 0};
+  state.look_to = {20, 0, -30, 0};
+  state.move_ticks = 0;
+  show->dancer_model.use_detail_levels(false);
+  const std::vector<std::uint8_t> before = frame();
+  ASSERT_TRUE(show->dancer_model.build_impostors());
+  EXPECT_EQ(pixels_differing(frame(), before), 0);
+  show->dancer_model.use_detail_levels(true);
+  EXPECT_GT(pixels_differing(frame(), before), 0) << "levels and pictures do draw";
+}
+
 }  // namespace
 }  // namespace zelo::test
