@@ -10,7 +10,9 @@ namespace zelo {
 inline constexpr std::array<float, 4> detail_level_faces = {1.0f, 0.5f, 0.25f, 0.1f};
 
 // Below this height on screen a dancer is drawn as a picture (an impostor), when there are any.
-inline constexpr float impostor_below_px = 16.0f;
+// Chosen on a slow zoom: crossing over at 16 px visibly changed a dancer, at 12 px no more than
+// a change of level does; lower, the crowd benchmark's frames slow for little gain.
+inline constexpr float impostor_below_px = 12.0f;
 
 // The level for a dancer `height_px` tall on screen: full above 36 px, then half down to 16 px,
 // a quarter down to 6 px, a tenth below. Always full when `lod` is off. The height is the

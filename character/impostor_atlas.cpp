@@ -18,8 +18,9 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
-constexpr std::array<float, impostor_elevations> elevation_angles = {10 * degrees, 40 * degrees,
-                                                                     70 * degrees};
+// The show's cameras see the far field from low down, so the elevations lie closer there.
+constexpr std::array<float, impostor_elevations> elevation_angles = {8 * degrees, 22 * degrees,
+                                                                     40 * degrees, 65 * degrees};
 constexpr int body_views = impostor_azimuths * impostor_elevations;
 // Comfortably more than the shipped dancer needs; a dancer too big for it is drawn from meshes
 // at every distance.

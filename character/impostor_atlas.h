@@ -1,6 +1,6 @@
 // Pictures of the dancer for the far field of a large crowd. At start-up every dance's frames
-// (up to 64, evenly spaced) are drawn from 12 azimuths round the figure at 3 elevations, and its
-// shadow from above for 12 headings, into one render-target texture per dance. A far dancer is
+// (up to 64, evenly spaced) are drawn from 16 azimuths round the figure at 4 elevations, and its
+// shadow from above for 16 headings, into one render-target texture per dance. A far dancer is
 // then a camera-facing quad showing the nearest view at its current frame, and its shadow a
 // quad on the floor: two alpha-tested quads instead of eighteen meshes. Point sampling the
 // pictures at the pixels' centres samples the dancer there, as drawing its meshes would.
@@ -21,8 +21,8 @@ namespace zelo {
 class DancerModel;
 class MotionClip;
 
-inline constexpr int impostor_azimuths = 12;
-inline constexpr int impostor_elevations = 3;
+inline constexpr int impostor_azimuths = 16;
+inline constexpr int impostor_elevations = 4;
 inline constexpr int impostor_sizes = 1;
 // Frames beyond this many are pictured every second (third ...) frame.
 inline constexpr int impostor_frames_per_clip = 64;
