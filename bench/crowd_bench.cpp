@@ -1,11 +1,13 @@
 // The crowd benchmark: every formation on the shipped show data, headless at 640 x 480 on a
 // virtual clock, drawn one GL call per draw and batched in the same run. Prints frames per
 // second, the median milliseconds per frame, draws per frame, the split of a frame's time and
-// the allocations of steady frames, and the two compared at scene 0 crowd 50. Last, formation 0
-// at crowds 50 and 200 drawn at full detail and with levels of detail, in turns at the same
-// moments (medians of 7 and 5 frames): their times, the share of pixels that differ by more
-// than 16/255 between the two, and at crowd 50 the floor, the same triangles as the full
-// frame drawn by a minimal program (crowd_floor.h), timed as the device's frames are.
+// the allocations of steady frames, and the two compared at scene 0 crowd 50; the show runs as
+// it starts, with levels of detail and impostors. Then the time and size of the impostor
+// atlas's build. Last, formation 0 at crowds 50 and 200 drawn at full detail and with levels of
+// detail and impostors ("lod"), in turns at the same moments (medians of 7 and 5 frames): their
+// times, the share of pixels that differ by more than 16/255 between the two, and at crowd 50
+// the floor, the same triangles as the full frame drawn by a minimal program (crowd_floor.h),
+// timed as the device's frames are.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -129,6 +131,9 @@ class Bench {
     atlas_ms_ = ms_between(atlas_wall, Clock::now());
     atlas_cpu_ms_ = thread_cpu_ms() - atlas_start;
     null_show_ = load_drawn_assets(&null_device_, exe_dir);
+    // The table's rows run the show as it starts: levels of detail and impostors.
+    gl_show_->dancer_model.build_impostors();
+    null_show_->dancer_model.build_impostors();
     captured_show_ = load_drawn_assets(&capture_device_, exe_dir);
     font_ = create_status_font(device_).font;
     for (ShowState* state :
