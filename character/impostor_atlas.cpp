@@ -369,10 +369,11 @@ bool ImpostorAtlas::draw_pictures(IDirect3DDevice9* device, const DancerModel& m
                              static_cast<float>(clip.height), -depth_range, depth_range);
   device->SetTransform(D3DTS_VIEW, &identity);
   device->SetTransform(D3DTS_PROJECTION, &ortho);
-  if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0)) ||
-      FAILED(device->BeginScene()))
+  if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0)))
     return false;
+  // A scene per frame: the rasteriser then bins a frame's pictures at a time, not the texture's.
   for (int f = 0; f < clip.frame_tiles; ++f) {
+    if (FAILED(device->BeginScene())) return false;
     const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip.frame_step));
     for (int v = 0; v < body_views; ++v) {
       const PictureBand& band = clip.body[v / impostor_azimuths];
@@ -385,8 +386,9 @@ bool ImpostorAtlas::draw_pictures(IDirect3DDevice9* device, const DancerModel& m
           to_texels(clip.shadow, clip.shadow.x(f), clip.shadow.y(h), clip.height, texels_per_unit_);
       draw_parts(model, device, poses, shadow_turns[h] * place, true, level_);
     }
+    if (FAILED(device->EndScene())) return false;
   }
-  return SUCCEEDED(device->EndScene());
+  return true;
 }
 
 void ImpostorAtlas::add(const FarDancer& d) {

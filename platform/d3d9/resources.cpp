@@ -30,10 +30,13 @@ DeviceTexture::DeviceTexture(std::shared_ptr<ResourceHost> host, UINT width, UIN
       width_(width),
       height_(height),
       pitch_(width * 4 + host_->backend().texture_row_padding()),
-      texels_(std::size_t{pitch_} * height, 0),
       render_target_(render_target) {
+  // Both start black and clear; only a texture that can be locked keeps its texels here, since
+  // a render target's are drawn on the device and never copied back.
+  std::vector<std::uint8_t> black(std::size_t{pitch_} * height, 0);
   host_->backend().ready();
-  name_ = host_->backend().make_texture(width_, height_, texels_.data());
+  name_ = host_->backend().make_texture(width_, height_, black.data());
+  if (!render_target_) texels_ = std::move(black);
   if (render_target_) surface_.target_ = host_->backend().make_target(name_);
   host_->texture_uploaded();
 }

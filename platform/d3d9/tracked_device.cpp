@@ -365,6 +365,7 @@ HRESULT TrackedDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_cou
 HRESULT TrackedDevice::EndScene() {
   if (!in_scene_) return D3DERR_INVALIDCALL;
   before_change(dirty_recorded);
+  scene_ended();
   in_scene_ = false;
   return S_OK;
 }

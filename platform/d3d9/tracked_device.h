@@ -79,6 +79,8 @@ class TrackedDevice : public IDirect3DDevice9, private ResourceListener {
   // The render target or the depth surface changed: draw into the new pair from now on.
   virtual void attachments_changed() = 0;
   virtual HRESULT begin_scene() = 0;
+  // After the scene's draws are submitted: the backend may start on them, as a driver does.
+  virtual void scene_ended() = 0;
   // Draws everything recorded under the state it was recorded with; what reached the backend.
   virtual SubmittedDraws submit(const DrawRecorder& recorder) = 0;
   virtual void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) = 0;

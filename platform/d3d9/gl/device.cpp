@@ -136,6 +136,13 @@ HRESULT GlDevice::begin_scene() {
   return S_OK;
 }
 
+// A software rasteriser keeps the memory it bins a scene's triangles in, and without a flush it
+// bins every scene drawn into one target together: the impostor pictures, 64 scenes to a
+// texture, grew the process by 70 MiB more without it.
+void GlDevice::scene_ended() {
+  if (context_->make_current()) glFlush();
+}
+
 void GlDevice::apply_raster_state() {
   raster_.apply(gl_raster(state_.render_states, state_.depth != nullptr, target_upside_down()));
 }

@@ -36,6 +36,7 @@ class GlDevice final : public TrackedDevice {
   UINT largest_texture_side() override;
   void attachments_changed() override;
   HRESULT begin_scene() override;
+  void scene_ended() override;
   SubmittedDraws submit(const DrawRecorder& recorder) override;
   void draw_indexed_now(INT base_vertex, UINT start_index, UINT primitive_count) override;
   void draw_user_now(UINT primitive_count, const void* vertices, UINT stride) override;

@@ -98,6 +98,7 @@ class NullDevice final : public TrackedDevice {
   UINT largest_texture_side() override;
   void attachments_changed() override {}
   HRESULT begin_scene() override { return S_OK; }
+  void scene_ended() override {}
   SubmittedDraws submit(const DrawRecorder&) override { return {}; }
   void draw_indexed_now(INT, UINT, UINT) override {}
   void draw_user_now(UINT, const void*, UINT) override {}
