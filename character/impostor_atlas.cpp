@@ -1,5 +1,5 @@
 // The impostor atlas: how big a picture must be, drawing the pictures through an orthographic
-// camera (each picture's place in the texture is in its world matrix, so the whole atlas is
+// camera (each picture's place in the texture is in its world matrix, so a frame's pictures are
 // drawn as one batched scene), and the quads of the far field.
 #include "character/impostor_atlas.h"
 
@@ -25,6 +25,7 @@ constexpr int body_views = impostor_azimuths * impostor_elevations;
 // Comfortably more than the shipped dancer needs; a dancer too big for it is drawn from meshes
 // at every distance.
 constexpr std::size_t texel_budget = (std::size_t{64} << 20) / 4;
+constexpr float widest_picture = 4096.0f;  // texels; a bigger one would pass the budget anyway
 constexpr DWORD impostor_layout = D3DFVF_XYZ | D3DFVF_TEX1;
 
 float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -70,6 +71,15 @@ int heading_of(float yaw) {
   return wrapped(std::lround(yaw / (two_pi / impostor_azimuths)), impostor_azimuths);
 }
 
+// A rectangle in a picture's plane, in model units.
+struct Extent {
+  float u0 = 0, v0 = 0, width = 0, height = 0;
+};
+
+struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
+  float x, y, z, u, v;
+};
+
 // A box in a picture's plane, model units.
 struct Box2 {
   float low_u = std::numeric_limits<float>::max(), low_v = low_u;
@@ -84,9 +94,11 @@ struct Box2 {
     take(D3DXVECTOR3(b.low_u, b.low_v, 0.0f));
     take(D3DXVECTOR3(b.high_u, b.high_v, 0.0f));
   }
-  bool bounded() const {
-    return low_u <= high_u && low_v <= high_v && std::isfinite(high_u - low_u) &&
-           std::isfinite(high_v - low_v);
+  // Something inside it, and not so large that its pictures could not be held.
+  bool bounded(float texels_per_unit) const {
+    return low_u <= high_u && low_v <= high_v &&
+           (high_u - low_u) * texels_per_unit < widest_picture &&
+           (high_v - low_v) * texels_per_unit < widest_picture;
   }
 };
 
@@ -126,7 +138,7 @@ ImpostorTile impostor_tile(const D3DXVECTOR3& to_camera, unsigned frame_counter,
 // picture's extent includes a transparent texel all round, so point sampling at a quad's edge
 // never reaches the next picture.
 struct PictureBand {
-  ImpostorAtlas::Extent extent;
+  Extent extent;
   UINT w = 0, h = 0, first_row = 0;
   UINT x(int frame) const { return static_cast<UINT>(frame) * w; }
   UINT y(int row) const { return first_row + static_cast<UINT>(row) * h; }
@@ -200,10 +212,10 @@ bool lay_out(float texels_per_unit, ImpostorAtlas::Clip* clip) {
   for (std::size_t i = 0; i < clip->body_boxes.size(); ++i)
     body[i % body_views / impostor_azimuths].take(clip->body_boxes[i]);
   for (const Box2& box : clip->shadow_boxes) shadow.take(box);
-  if (!shadow.bounded() || !std::isfinite(clip->reach)) return false;
+  if (!shadow.bounded(texels_per_unit) || !std::isfinite(clip->reach)) return false;
   UINT row = 0, widest = 0;
   for (int e = 0; e < impostor_elevations; ++e) {
-    if (!body[e].bounded()) return false;
+    if (!body[e].bounded(texels_per_unit)) return false;
     clip->body[e] = band(body[e], texels_per_unit, row);
     row += impostor_azimuths * clip->body[e].h;
     widest = std::max(widest, clip->body[e].w);
@@ -289,7 +301,7 @@ struct Crop {
 
 Crop crop(const PictureBand& band, const Box2& box, UINT x, UINT y, float texels_per_unit,
           UINT texture_w, UINT texture_h) {
-  const ImpostorAtlas::Extent& e = band.extent;
+  const Extent& e = band.extent;
   const float margin = 1.0f / texels_per_unit;
   Crop c;
   c.u0 = std::max(box.low_u - margin, e.u0);

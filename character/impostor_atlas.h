@@ -72,15 +72,8 @@ class ImpostorAtlas {
   // dance, and forgets them. Leaves the alpha test off and the world matrix the identity.
   void draw_far_field(IDirect3DDevice9* device);
 
-  // A rectangle in a picture's plane, in model units.
-  struct Extent {
-    float u0 = 0, v0 = 0, width = 0, height = 0;
-  };
   // One dance's pictures and the quads gathered for it; defined with the drawing.
   struct Clip;
-  struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
-    float x, y, z, u, v;
-  };
 
  private:
   bool build_clip(IDirect3DDevice9* device, const DancerModel& model, int slot, Clip* clip) const;
