@@ -27,6 +27,10 @@ constexpr int body_views = impostor_azimuths * impostor_elevations;
 constexpr std::size_t texel_budget = (std::size_t{64} << 20) / 4;
 constexpr float widest_picture = 4096.0f;  // texels; a bigger one would pass the budget anyway
 constexpr DWORD impostor_layout = D3DFVF_XYZ | D3DFVF_TEX1;
+// Point sampling a picture at the pixels' centres samples the dancer there, as drawing it
+// would, but on the picture's grid; a finer grid than the screen's keeps thin parts (the
+// flag's stick) and edges where the meshes would put them.
+constexpr float texels_per_pixel = 1.5f;
 
 float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(const D3DXVECTOR3& v) { return std::sqrt(dot(v, v)); }
@@ -70,11 +74,6 @@ D3DXMATRIX shadow_view(int heading, const D3DXMATRIX& shadow_drop) {
 int heading_of(float yaw) {
   return wrapped(std::lround(yaw / (two_pi / impostor_azimuths)), impostor_azimuths);
 }
-
-// A rectangle in a picture's plane, in model units.
-struct Extent {
-  float u0 = 0, v0 = 0, width = 0, height = 0;
-};
 
 struct Vertex {  // D3DFVF_XYZ | D3DFVF_TEX1
   float x, y, z, u, v;
@@ -133,29 +132,25 @@ ImpostorTile impostor_tile(const D3DXVECTOR3& to_camera, unsigned frame_counter,
   return tile;
 }
 
-// The pictures of one kind (a body seen from one elevation, or the shadow): a band of rows, one
-// per azimuth or heading, one picture per pictured frame along each row, all of one size. A
-// picture's extent includes a transparent texel all round, so point sampling at a quad's edge
-// never reaches the next picture.
-struct PictureBand {
-  Extent extent;
-  UINT w = 0, h = 0, first_row = 0;
-  UINT x(int frame) const { return static_cast<UINT>(frame) * w; }
-  UINT y(int row) const { return first_row + static_cast<UINT>(row) * h; }
+// Where one picture lies in its dance's texture: its texels, from the top left, and what they
+// cover of the picture's plane (model units), the picture's own box with a transparent texel
+// all round, so point sampling at a quad's edge never reaches the next picture.
+struct PictureSlot {
+  UINT x = 0, y = 0, w = 0, h = 0;
+  float u0 = 0, v0 = 0;  // the plane's point at the slot's bottom left
+  float width = 0, height = 0;
 };
 
-// Every picture of a dance in one render-target texture, and the box each picture's own
-// drawing lies in, so a far dancer's quad covers little more than the dancer.
+// Every picture of a dance, packed in one render-target texture.
 struct ImpostorAtlas::Clip {
   ComPtr<IDirect3DTexture9> texture;
   UINT width = 0, height = 0;
   int frame_count = 0, frame_step = 1, frame_tiles = 0;
   float reach = 0.0f;  // farthest a posed corner lies from the figure's origin
   float shadow_lift = 0.0f;
-  std::array<PictureBand, impostor_elevations> body;
-  PictureBand shadow;
   std::vector<Box2> body_boxes;    // by frame, then view
   std::vector<Box2> shadow_boxes;  // by frame, then heading
+  std::vector<PictureSlot> bodies, shadows;  // as the boxes
   std::vector<Vertex> quads;
 };
 
@@ -192,52 +187,69 @@ void find_boxes(const DancerModel& model, const MotionClip& motion,
   }
 }
 
-PictureBand band(const Box2& box, float texels_per_unit, UINT first_row) {
-  PictureBand b;
-  b.w = static_cast<UINT>(std::ceil((box.high_u - box.low_u) * texels_per_unit)) + 2;
-  b.h = static_cast<UINT>(std::ceil((box.high_v - box.low_v) * texels_per_unit)) + 2;
-  const float width = static_cast<float>(b.w) / texels_per_unit;
-  const float height = static_cast<float>(b.h) / texels_per_unit;
-  b.extent = {(box.low_u + box.high_u - width) / 2, (box.low_v + box.high_v - height) / 2, width,
-              height};
-  b.first_row = first_row;
-  return b;
+PictureSlot sized(const Box2& box, float texels_per_unit) {
+  PictureSlot slot;
+  slot.w = static_cast<UINT>(std::ceil((box.high_u - box.low_u) * texels_per_unit)) + 2;
+  slot.h = static_cast<UINT>(std::ceil((box.high_v - box.low_v) * texels_per_unit)) + 2;
+  slot.width = static_cast<float>(slot.w) / texels_per_unit;
+  slot.height = static_cast<float>(slot.h) / texels_per_unit;
+  slot.u0 = (box.low_u + box.high_u - slot.width) / 2;
+  slot.v0 = (box.low_v + box.high_v - slot.height) / 2;
+  return slot;
 }
 
-// Each band is as large as the largest of its pictures; false when the texture would pass
-// the texel budget.
+// Shelves, tallest pictures first, across a texture about as wide as it is tall; false when a
+// picture is unbounded or the texture would pass the texel budget.
 bool lay_out(float texels_per_unit, ImpostorAtlas::Clip* clip) {
-  std::array<Box2, impostor_elevations> body;
-  Box2 shadow;
-  for (std::size_t i = 0; i < clip->body_boxes.size(); ++i)
-    body[i % body_views / impostor_azimuths].take(clip->body_boxes[i]);
-  for (const Box2& box : clip->shadow_boxes) shadow.take(box);
-  if (!shadow.bounded(texels_per_unit) || !std::isfinite(clip->reach)) return false;
-  UINT row = 0, widest = 0;
-  for (int e = 0; e < impostor_elevations; ++e) {
-    if (!body[e].bounded(texels_per_unit)) return false;
-    clip->body[e] = band(body[e], texels_per_unit, row);
-    row += impostor_azimuths * clip->body[e].h;
-    widest = std::max(widest, clip->body[e].w);
+  if (!std::isfinite(clip->reach)) return false;
+  std::vector<PictureSlot*> slots;
+  double area = 0;
+  const auto size_all = [&](const std::vector<Box2>& boxes, std::vector<PictureSlot>* out) {
+    out->clear();
+    for (const Box2& box : boxes) {
+      if (!box.bounded(texels_per_unit)) return false;
+      out->push_back(sized(box, texels_per_unit));
+    }
+    return true;
+  };
+  if (!size_all(clip->body_boxes, &clip->bodies) || !size_all(clip->shadow_boxes, &clip->shadows))
+    return false;
+  for (auto* group : {&clip->bodies, &clip->shadows}) {
+    for (PictureSlot& slot : *group) {
+      slots.push_back(&slot);
+      area += static_cast<double>(slot.w) * slot.h;
+    }
   }
-  clip->shadow = band(shadow, texels_per_unit, row);
-  row += impostor_azimuths * clip->shadow.h;
-  widest = std::max(widest, clip->shadow.w);
-  clip->width = static_cast<UINT>(clip->frame_tiles) * widest;
-  clip->height = row;
+  std::stable_sort(slots.begin(), slots.end(),
+                   [](const PictureSlot* a, const PictureSlot* b) { return a->h > b->h; });
+  UINT widest = 0;
+  for (const PictureSlot* slot : slots) widest = std::max(widest, slot->w);
+  const UINT row_width = std::max(widest, static_cast<UINT>(std::ceil(std::sqrt(area * 1.1))));
+  UINT x = 0, y = 0, shelf = 0;
+  for (PictureSlot* slot : slots) {
+    if (x + slot->w > row_width) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    slot->x = x;
+    slot->y = y;
+    x += slot->w;
+    shelf = std::max(shelf, slot->h);
+  }
+  clip->width = row_width;
+  clip->height = y + shelf;
   return std::size_t{clip->width} * clip->height <= texel_budget;
 }
 
 // Picture space to the texture's texels, counted up from its bottom row as the orthographic
 // camera sees them.
-D3DXMATRIX to_texels(const PictureBand& band, UINT x, UINT y, UINT texture_height,
-                     float texels_per_unit) {
+D3DXMATRIX to_texels(const PictureSlot& slot, UINT texture_height, float texels_per_unit) {
   const float t = texels_per_unit;
   D3DXMATRIX scale, move;
   D3DXMatrixScaling(&scale, t, t, 1.0f);  // depth stays in units
-  D3DXMatrixTranslation(&move, static_cast<float>(x) - band.extent.u0 * t,
-                        static_cast<float>(texture_height - y - band.h) - band.extent.v0 * t,
-                        0.0f);
+  D3DXMatrixTranslation(&move, static_cast<float>(slot.x) - slot.u0 * t,
+                        static_cast<float>(texture_height - slot.y - slot.h) - slot.v0 * t, 0.0f);
   return scale * move;
 }
 
@@ -292,28 +304,22 @@ class SavedDeviceState {
   DWORD depth_test_ = 0;
 };
 
-// A quad's corners in a picture's plane and on the texture: the picture's own box with a texel
-// to spare, within its tile.
+// A quad's corners in a picture's plane and on the texture.
 struct Crop {
   float u0, u1, v0, v1;  // model units
   float s0, s1, t0, t1;  // texture coordinates; t0 at the top, v1
 };
 
-Crop crop(const PictureBand& band, const Box2& box, UINT x, UINT y, float texels_per_unit,
-          UINT texture_w, UINT texture_h) {
-  const Extent& e = band.extent;
-  const float margin = 1.0f / texels_per_unit;
-  Crop c;
-  c.u0 = std::max(box.low_u - margin, e.u0);
-  c.u1 = std::min(box.high_u + margin, e.u0 + e.width);
-  c.v0 = std::max(box.low_v - margin, e.v0);
-  c.v1 = std::min(box.high_v + margin, e.v0 + e.height);
+Crop crop(const PictureSlot& slot, UINT texture_w, UINT texture_h) {
   const float w = static_cast<float>(texture_w), h = static_cast<float>(texture_h);
-  c.s0 = (static_cast<float>(x) + (c.u0 - e.u0) * texels_per_unit) / w;
-  c.s1 = (static_cast<float>(x) + (c.u1 - e.u0) * texels_per_unit) / w;
-  c.t0 = (static_cast<float>(y) + (e.v0 + e.height - c.v1) * texels_per_unit) / h;
-  c.t1 = (static_cast<float>(y) + (e.v0 + e.height - c.v0) * texels_per_unit) / h;
-  return c;
+  return {slot.u0,
+          slot.u0 + slot.width,
+          slot.v0,
+          slot.v0 + slot.height,
+          static_cast<float>(slot.x) / w,
+          static_cast<float>(slot.x + slot.w) / w,
+          static_cast<float>(slot.y) / h,
+          static_cast<float>(slot.y + slot.h) / h};
 }
 
 }  // namespace
@@ -329,8 +335,9 @@ ImpostorAtlas::ImpostorAtlas(IDirect3DDevice9* device, const DancerModel& model,
   for (int slot = 0; slot < model.motion_count(); ++slot) {
     if (model.clip(slot) == nullptr || model.clip(slot)->frame_count() == 0) return;
   }
-  texels_per_unit_ = height_px / standing;
-  // As detailed as the level a dancer twice that tall shows, the most that tells at that size.
+  texels_per_unit_ = texels_per_pixel * height_px / standing;
+  // As detailed as the level a dancer twice that tall shows: the pictures hold more texels
+  // than the screen has pixels for it, and those of the level it replaces lose the odd limb.
   level_ = detail_level(2.0f * height_px, true);
   const SavedDeviceState saved(device);
   device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -388,15 +395,14 @@ bool ImpostorAtlas::draw_pictures(IDirect3DDevice9* device, const DancerModel& m
     if (FAILED(device->BeginScene())) return false;
     const D3DXMATRIX* poses = motion.frame_poses(static_cast<unsigned>(f * clip.frame_step));
     for (int v = 0; v < body_views; ++v) {
-      const PictureBand& band = clip.body[v / impostor_azimuths];
-      const D3DXMATRIX place =
-          to_texels(band, band.x(f), band.y(v % impostor_azimuths), clip.height, texels_per_unit_);
-      draw_parts(model, device, poses, body_turns[v] * place, false, level_);
+      const PictureSlot& slot = clip.bodies[static_cast<std::size_t>(f) * body_views + v];
+      draw_parts(model, device, poses,
+                 body_turns[v] * to_texels(slot, clip.height, texels_per_unit_), false, level_);
     }
     for (int h = 0; h < impostor_azimuths; ++h) {
-      const D3DXMATRIX place =
-          to_texels(clip.shadow, clip.shadow.x(f), clip.shadow.y(h), clip.height, texels_per_unit_);
-      draw_parts(model, device, poses, shadow_turns[h] * place, true, level_);
+      const PictureSlot& slot = clip.shadows[static_cast<std::size_t>(f) * impostor_azimuths + h];
+      draw_parts(model, device, poses,
+                 shadow_turns[h] * to_texels(slot, clip.height, texels_per_unit_), true, level_);
     }
     if (FAILED(device->EndScene())) return false;
   }
@@ -425,10 +431,8 @@ void ImpostorAtlas::add(const FarDancer& d) {
   const float shrink = (distance - pull) / distance;
   const D3DXVECTOR3 centre = d.position + to_eye * (pull / distance);
   const int view = tile.elevation * impostor_azimuths + tile.azimuth;
-  const PictureBand& band = clip.body[tile.elevation];
-  const Crop b = crop(band, clip.body_boxes[static_cast<std::size_t>(tile.frame) * body_views + view],
-                      band.x(tile.frame), band.y(tile.azimuth), texels_per_unit_, clip.width,
-                      clip.height);
+  const Crop b = crop(clip.bodies[static_cast<std::size_t>(tile.frame) * body_views + view],
+                      clip.width, clip.height);
   const auto corner = [&](float u, float v, float s, float t) {
     const D3DXVECTOR3 p = centre + (right * u + up * v) * shrink;
     return Vertex{p.x, p.y, p.z, s, t};
@@ -444,10 +448,8 @@ void ImpostorAtlas::add(const FarDancer& d) {
   // The shadow lies on the floor as seen from above, for the nearest heading: u along x, v
   // along z.
   const int heading = heading_of(d.yaw);
-  const Crop s = crop(clip.shadow,
-                      clip.shadow_boxes[static_cast<std::size_t>(tile.frame) * impostor_azimuths +
-                                        heading],
-                      clip.shadow.x(tile.frame), clip.shadow.y(heading), texels_per_unit_,
+  const Crop s = crop(clip.shadows[static_cast<std::size_t>(tile.frame) * impostor_azimuths +
+                                   heading],
                       clip.width, clip.height);
   const float y = d.position.y + clip.shadow_lift;
   const float x0 = d.position.x + s.u0, x1 = d.position.x + s.u1;

@@ -2,8 +2,8 @@
 // (up to 64, evenly spaced) are drawn from 16 azimuths round the figure at 4 elevations, and its
 // shadow from above for 16 headings, into one render-target texture per dance. A far dancer is
 // then a camera-facing quad showing the nearest view at its current frame, and its shadow a
-// quad on the floor: two alpha-tested quads instead of eighteen meshes. Point sampling the
-// pictures at the pixels' centres samples the dancer there, as drawing its meshes would.
+// quad on the floor: two alpha-tested quads instead of eighteen meshes. Each picture is only
+// as large as what it shows, packed on shelves.
 #pragma once
 
 #include <array>

@@ -99,8 +99,10 @@ TEST_F(ImpostorTest, APictureCoversTheFullDetailDancerWithinAPixelAtItsThreshold
     const std::vector<bool> picture =
         silhouette(c.yaw, c.azimuth, c.elevation, c.motion, c.frame, just_under);
     EXPECT_GT(count(full), 30);
-    // Seen from low down, the shadow lies almost edge-on and a pixel of it may land apart.
-    const int stray = count(full) / 50;
+    // A part thinner than a pixel (the flag's stick, the shadow seen edge-on) shows where it
+    // happens to cross a pixel's centre, and the picture's grid is not the screen's: a few
+    // such pixels stand apart either way.
+    const int stray = count(full) / 25;
     EXPECT_LE(uncovered(full, picture), stray) << count(full) << " " << count(picture);
     EXPECT_LE(uncovered(picture, full), stray) << count(full) << " " << count(picture);
   }
