@@ -218,5 +218,21 @@ TEST_F(NullDeviceTest, ATargetLivesWhileItsSurfaceOrTheDeviceHoldsIt) {
   EXPECT_NE(back->Release(), 0u) << "the device keeps its back buffer";
 }
 
+// What the impostor atlas saves and puts back.
+TEST_F(NullDeviceTest, TheDepthSurfaceReadsBackWithAReferenceAndNoneOnceUnset) {
+  IDirect3DSurface9 *depth = nullptr, *read = nullptr, *none = nullptr;
+  ASSERT_EQ(null_device.CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, false, &depth, nullptr), S_OK);
+  ASSERT_EQ(null_device.SetDepthStencilSurface(depth), S_OK);
+  EXPECT_EQ(null_device.GetDepthStencilSurface(nullptr), D3DERR_INVALIDCALL);
+  ASSERT_EQ(null_device.GetDepthStencilSurface(&read), S_OK);
+  EXPECT_EQ(read, depth);
+  EXPECT_EQ(depth->Release(), 2u) << "the device and the one read back hold it";
+  ASSERT_EQ(null_device.SetDepthStencilSurface(nullptr), S_OK);
+  EXPECT_EQ(null_device.GetDepthStencilSurface(&none), D3DERR_NOTFOUND);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(read->Release(), 0u);
+  EXPECT_EQ(null_device.live_resources(), 0);
+}
+
 }  // namespace
 }  // namespace zelo::test

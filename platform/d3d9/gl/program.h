@@ -36,8 +36,9 @@ struct FixedFunctionProgram {
 };
 
 // Batched draws are white, placed in space and textured per vertex, and never alpha-tested (the
-// device draws those one at a time), so their program leaves out the colour and the branches: the software rasteriser runs it for every vertex of the
-// crowd, and its main thread is what bounds a frame.
+// device draws those one at a time), so their program leaves out the colour and the branches:
+// the software rasteriser runs it for every vertex of the crowd, and its main thread is what
+// bounds a frame.
 struct BatchedProgram {
   GLuint program = 0;
   GLint view = -1;
