@@ -10,8 +10,9 @@ namespace zelo {
 inline constexpr std::array<float, 4> detail_level_faces = {1.0f, 0.5f, 0.25f, 0.1f};
 
 // Below this height on screen a dancer is drawn as a picture (an impostor), when there are any.
-// Chosen on a slow zoom: crossing over at 16 px visibly changed a dancer, at 12 px no more than
-// a change of level does; lower, the crowd benchmark's frames slow for little gain.
+// Chosen on a slow zoom and the crowd benchmark: crossing over at 16 px changed a third of a
+// dancer's pixels, at 12 px about as many pixels as a change of level does; lower, the frames
+// slow for little gain.
 inline constexpr float impostor_below_px = 12.0f;
 
 // The level for a dancer `height_px` tall on screen: full above 36 px, then half down to 16 px,
