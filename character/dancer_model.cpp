@@ -83,7 +83,6 @@ struct Sphere {
   float radius = 0.0f;
 };
 
-float length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The sphere round the box of a mesh's positions at every level (a simpler level's rounded
 // pieces are grown back a little, so they may stand out of the full mesh's box); none for an
@@ -99,7 +98,8 @@ std::optional<Sphere> mesh_sphere(const MeshResource& mesh) {
     high = {std::max(high.x, level_high.x), std::max(high.y, level_high.y),
             std::max(high.z, level_high.z)};
   }
-  return Sphere{(low + high) * 0.5f, length(high - low) * 0.5f};
+  const D3DXVECTOR3 diagonal = high - low;
+  return Sphere{(low + high) * 0.5f, D3DXVec3Length(&diagonal) * 0.5f};
 }
 
 // At most how much `m` lengthens a vector: its largest singular value, bounded by the largest
@@ -121,7 +121,8 @@ float largest_stretch(const D3DXMATRIX& m) {
 float posed_reach(const Sphere& sphere, const D3DXMATRIX& pose, float stretch) {
   D3DXVECTOR4 centre;
   D3DXVec3Transform(&centre, &sphere.centre, &pose);
-  return length({centre.x, centre.y, centre.z}) + sphere.radius * stretch;
+  const D3DXVECTOR3 moved(centre.x, centre.y, centre.z);
+  return D3DXVec3Length(&moved) + sphere.radius * stretch;
 }
 
 }  // namespace
@@ -183,7 +184,8 @@ float DancerModel::farthest_reach() const {
     shades[p] = mesh_sphere(*shade_meshes_[p]);
   }
   const float drop_stretch = largest_stretch(shadow_drop_);
-  const float lift = length({shadow_drop_(3, 0), shadow_drop_(3, 1), shadow_drop_(3, 2)});
+  const D3DXVECTOR3 lift_by(shadow_drop_(3, 0), shadow_drop_(3, 1), shadow_drop_(3, 2));
+  const float lift = D3DXVec3Length(&lift_by);
   float reach = 0.0f;
   // Not a number comes of a pose that cannot be bounded.
   const auto consider = [&](float d) {

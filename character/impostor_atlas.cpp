@@ -32,11 +32,6 @@ constexpr DWORD impostor_layout = D3DFVF_XYZ | D3DFVF_TEX1;
 // flag's stick) and edges where the meshes would put them.
 constexpr float texels_per_pixel = 1.5f;
 
-float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const D3DXVECTOR3& v) { return std::sqrt(dot(v, v)); }
-D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 D3DXVECTOR3 row(const D3DXMATRIX& m, int i) { return {m(i, 0), m(i, 1), m(i, 2)}; }
 
 D3DXVECTOR3 transformed(const D3DXVECTOR3& p, const D3DXMATRIX& m) {
@@ -120,7 +115,7 @@ ImpostorTile impostor_tile(const D3DXVECTOR3& to_camera, unsigned frame_counter,
   ImpostorTile tile{0, 0, 0};
   if (frame_count > 0 && frame_step > 0)
     tile.frame = static_cast<int>(frame_counter % static_cast<unsigned>(frame_count)) / frame_step;
-  const float distance = length(to_camera);
+  const float distance = D3DXVec3Length(&to_camera);
   if (!(distance > 0.0f)) return tile;
   tile.azimuth = wrapped(std::lround(std::atan2(to_camera.x, to_camera.z) /
                                      (two_pi / impostor_azimuths)),
@@ -175,7 +170,7 @@ void find_boxes(const DancerModel& model, const MotionClip& motion,
     for (int p = 0; p < part_count; ++p) {
       for (const D3DXVECTOR3& corner : body_corners[p]) {
         const D3DXVECTOR3 posed = transformed(corner, poses[p]);
-        clip->reach = std::max(clip->reach, length(posed));
+        clip->reach = std::max(clip->reach, D3DXVec3Length(&posed));
         for (int v = 0; v < body_views; ++v) body[v].take(transformed(posed, body_turns[v]));
       }
       for (const D3DXVECTOR3& corner : shadow_corners[p]) {
@@ -413,20 +408,22 @@ void ImpostorAtlas::add(const FarDancer& d) {
   if (d.clip < 0 || d.clip >= static_cast<int>(clips_.size())) return;
   Clip& clip = *clips_[d.clip];
   const D3DXVECTOR3 to_eye = d.eye - d.position;
-  const float distance = length(to_eye);
+  const float distance = D3DXVec3Length(&to_eye);
   if (!(distance > 0.0f)) return;
-  const D3DXVECTOR3 local(dot(to_eye, row(d.turn, 0)), dot(to_eye, row(d.turn, 1)),
-                          dot(to_eye, row(d.turn, 2)));
+  const D3DXVECTOR3 side = row(d.turn, 0), upright = row(d.turn, 1), ahead = row(d.turn, 2);
+  const D3DXVECTOR3 local(D3DXVec3Dot(&to_eye, &side), D3DXVec3Dot(&to_eye, &upright),
+                          D3DXVec3Dot(&to_eye, &ahead));
   const ImpostorTile tile = impostor_tile(local, d.frame_counter, clip.frame_count,
                                           clip.frame_step);
 
   // Facing the eye, upright as the figure is; moved towards the eye by the figure's reach and
   // shrunk to look the same, so no part of the figure's own place hides it.
   const D3DXVECTOR3 forward = to_eye * (-1.0f / distance);
-  D3DXVECTOR3 right = cross(row(d.turn, 1), forward);
-  if (length(right) < 1e-4f) right = row(d.turn, 0);  // looking straight down its spine
-  right = right * (1.0f / length(right));
-  const D3DXVECTOR3 up = cross(forward, right);
+  D3DXVECTOR3 right, up;
+  D3DXVec3Cross(&right, &upright, &forward);
+  if (D3DXVec3Length(&right) < 1e-4f) right = side;  // looking straight down its spine
+  D3DXVec3Normalize(&right, &right);
+  D3DXVec3Cross(&up, &forward, &right);
   const float pull = std::min(clip.reach, distance / 2.0f);
   const float shrink = (distance - pull) / distance;
   const D3DXVECTOR3 centre = d.position + to_eye * (pull / distance);

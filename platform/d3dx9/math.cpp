@@ -9,16 +9,16 @@ namespace zelo {
 
 namespace {
 
-float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return D3DXVec3Dot(&a, &b); }
 
 D3DXVECTOR3 cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  D3DXVECTOR3 c;
+  return *D3DXVec3Cross(&c, &a, &b);
 }
 
-// As D3DXVec3Normalize: a zero vector stays zero rather than turning into NaNs.
 D3DXVECTOR3 normalize(const D3DXVECTOR3& v) {
-  const float length = std::sqrt(dot(v, v));
-  return length > 0.0f ? v * (1.0f / length) : D3DXVECTOR3();
+  D3DXVECTOR3 n;
+  return *D3DXVec3Normalize(&n, &v);
 }
 
 }  // namespace

@@ -106,6 +106,21 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovy, float aspect
 // Maps x in [l, r] and y in [b, t] to clip space's -1 to 1, and z in [zn, zf] to 0 to 1.
 D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float l, float r, float b, float t,
                                        float zn, float zf);
+inline float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+  return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+inline float D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(D3DXVec3Dot(v, v)); }
+// out may alias a or b.
+inline D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+  *out = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+  return out;
+}
+// A zero vector stays zero rather than turning into NaNs.
+inline D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+  const float length = D3DXVec3Length(v);
+  *out = length > 0.0f ? *v * (1.0f / length) : D3DXVECTOR3();
+  return out;
+}
 // (v.x, v.y, v.z, 1) * m, all four components kept.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 

@@ -122,6 +122,19 @@ TEST(Math, PerspectiveMapsTheFrustumToClipSpaceWithDepthZeroToOne) {
   }
 }
 
+TEST(Math, VectorProductsLengthAndNormalizeAsD3DX) {
+  const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0), v(3, 4, 12), zero;
+  D3DXVECTOR3 out;
+  EXPECT_EQ(*D3DXVec3Cross(&out, &x, &y), D3DXVECTOR3(0, 0, 1)) << "left-handed: x by y is z";
+  out = x;
+  EXPECT_EQ(*D3DXVec3Cross(&out, &out, &y), D3DXVECTOR3(0, 0, 1)) << "out may alias an input";
+  EXPECT_FLOAT_EQ(D3DXVec3Dot(&v, &v), 169.0f);
+  EXPECT_FLOAT_EQ(D3DXVec3Length(&v), 13.0f);
+  D3DXVec3Normalize(&out, &v);
+  expect_point({out.x, out.y, out.z, 1}, 3 / 13.0f, 4 / 13.0f, 12 / 13.0f, "normalized");
+  EXPECT_EQ(*D3DXVec3Normalize(&out, &zero), zero) << "zero stays zero, not NaN";
+}
+
 TEST(Math, OrthoOffCenterMapsItsBoxCornersToClipSpaceCorners) {
   D3DXMATRIX ortho;
   D3DXMatrixOrthoOffCenterLH(&ortho, 10, 30, -4, 8, -2, 6);
